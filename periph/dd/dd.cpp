@@ -1,0 +1,13 @@
+#include "periph/dd/dd.h"
+
+void dd_init(DdDevice* dd, Device* device, const u8* ipl_rom, const u8* disk, u64 disk_size) {
+    dd->device = device;
+    dd->ipl_rom = ipl_rom;
+    dd->disk = disk;
+    dd->disk_size = disk_size;
+}
+
+int dd_reg_read(void*, u32, u32*) { return 0; }
+int dd_reg_write(void*, u32, u32, u32) { return 0; }
+int dd_ipl_read_word(void*, u32, u32*) { return 0; }
+int dd_ipl_write_ignored(void*, u32, u32, u32) { return 0; }

@@ -1,0 +1,6 @@
+#include "rdp/rdp.h"
+
+void rdp_init(RdpDevice* rdp, Device* device) { rdp->device = device; }
+
+int dp_reg_read(void*, u32, u32*) { return 0; }
+int dp_reg_write(void*, u32, u32, u32) { return 0; }

@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <xmmintrin.h>
+
+#include "core/emulation_thread.h"
+#include "core/run_loop.h"
+#include "host/host_window.h"
+#include "host/platform/thread.h"
+#include "support/machine.h"
+
+namespace {
+
+// Runs the emulation thread's routine on a thread of its own whose SIMD control word starts as `mode`,
+// with the quit flag already set so the loop ends at the first field. Returns the control word after.
+u32 run_thread_main(Device* d, u32 mode) {
+    u32 after = 0;
+    std::thread thread([&] {
+        _mm_setcsr(mode);
+        machine_thread_main(d);
+        after = _mm_getcsr();
+    });
+    thread.join();
+    return after;
+}
+
+DevicePtr quitting_device(HostWindow* window) {
+    window->quit = true;
+    MachineConfig config = headless_config();
+    config.novideo = false;
+    config.window = window;
+    DevicePtr device = make_device(config);
+    device->vi.field_countdown = 5;
+    return device;
+}
+
+}  // namespace
+
+TEST(EmulationThread, RestoresTheControlWordItFoundWhicheverLoopRan) {
+    for (int mode = 0; mode < 3; ++mode) {
+        HostWindow window;
+        DevicePtr device = quitting_device(&window);
+        if (mode == 1) device->debugger_socket = -1;  // negative counts as no debugger
+        if (mode == 2) device->multithread = 1;
+        EXPECT_EQ(run_thread_main(device.get(), 0x7F80) & 0xFFC0, 0x7F80u) << mode;
+        EXPECT_EQ(device->vi.field_countdown, ~u32{0}) << "the loop ran to its first field";
+        EXPECT_EQ(device->rendezvous.mutex, nullptr);
+        EXPECT_EQ(device->rendezvous.semaphore, nullptr);
+    }
+}
+
+TEST(EmulationThread, JoinClosesTheHandleOnce) {
+    PlatformThread* thread = platform_thread_start([](int) {}, 0);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(machine_join_thread(&thread), 0);
+    EXPECT_EQ(thread, nullptr);
+    EXPECT_EQ(machine_join_thread(&thread), 1);
+}

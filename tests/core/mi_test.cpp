@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include "core/mi.h"
+#include "support/machine.h"
+
+namespace {
+
+constexpr u32 MI_MODE = 0x04300000;
+constexpr u32 MI_VERSION = 0x04300004;
+constexpr u32 MI_INTR = 0x04300008;
+constexpr u32 MI_INTR_MASK = 0x0430000C;
+
+u32 load(Device* device, u32 address) {
+    u32 word = 0xDEADBEEF;
+    bus_load_word(device, address, &word);
+    return word;
+}
+
+bool line(Device* device) { return (device->vr4300.cp0[kCp0Cause] & kCauseMiLine) != 0; }
+
+}  // namespace
+
+TEST(Machine, StateRightAfterConstruction) {
+    DevicePtr device = make_device();
+    Device* d = device.get();
+    EXPECT_EQ(load(d, MI_VERSION), 0x01010101u);
+    EXPECT_EQ(load(d, MI_MODE), 0x00000080u);
+    EXPECT_EQ(load(d, MI_INTR), 0u);
+    EXPECT_EQ(load(d, MI_INTR_MASK), 0u);
+    const u32 ri[] = {0x0000000E, 0x00000040, 0, 0x00000014, 0x00063634, 0, 0, 0};
+    for (u32 i = 0; i < 8; ++i) EXPECT_EQ(load(d, 0x04700000 + 4 * i), ri[i]) << i;
+    for (u32 i = 0; i < 10; ++i) EXPECT_EQ(load(d, 0x03F00000 + 4 * i), 0u) << i;
+    EXPECT_TRUE(rsp_halted(&d->rsp));
+    EXPECT_EQ(d->vi.field_countdown, 1041667u);
+    EXPECT_EQ(d->debugger_socket, 0);
+    EXPECT_EQ(d->multithread, 0);
+    // Every component record points back at the machine.
+    EXPECT_EQ(d->vr4300.device, d);
+    EXPECT_EQ(d->ai.device, d);
+    EXPECT_EQ(d->dd.device, d);
+    EXPECT_EQ(d->pi.device, d);
+    EXPECT_EQ(d->ri.device, d);
+    EXPECT_EQ(d->si.device, d);
+    EXPECT_EQ(d->vi.device, d);
+    EXPECT_EQ(d->rdp.device, d);
+    EXPECT_EQ(d->rsp.device, d);
+    EXPECT_EQ(d->bus.vr4300, &d->vr4300);
+    EXPECT_EQ(d->bus.ri, &d->ri);
+}
+
+TEST(Mi, ModeWritesAreRebuiltFromTheWrittenWord) {
+    struct Case {
+        u32 written;
+        u32 stored;
+    };
+    const Case cases[] = {
+        {0x0000007F, 0x7F}, {0x00000180, 0x80}, {0x00000480, 0x80}, {0x00000280, 0x200},
+        {0x00002000, 0x200}, {0x00003200, 0x000}, {0xFFFFF000, 0x000}, {0x00000000, 0x000},
+    };
+    DevicePtr device = make_device();
+    for (const Case& c : cases) {
+        bus_store_word(device.get(), MI_MODE, c.written);
+        EXPECT_EQ(load(device.get(), MI_MODE), c.stored) << std::hex << c.written;
+    }
+}
+
+TEST(Mi, ModeWriteIgnoresTheByteMask) {
+    DevicePtr device = make_device();
+    // A byte store to the lowest-addressed byte reaches the handler already masked: nothing of 0x80 survives.
+    bus_store_word_masked(device.get(), MI_MODE, 0x00000080, 0xFF000000);
+    EXPECT_EQ(load(device.get(), MI_MODE), 0u);
+    bus_store_word_masked(device.get(), MI_MODE, 0x00000080, 0x000000FF);
+    EXPECT_EQ(load(device.get(), MI_MODE), 0x80u);
+}
+
+TEST(Mi, ModeWriteAcknowledgesTheDpInterrupt) {
+    DevicePtr device = make_device();
+    Device* d = device.get();
+    bus_store_word(d, MI_INTR_MASK, 0x800);  // set DP
+    mi_raise_interrupt(&d->vr4300, MiInterruptBit::DP);
+    EXPECT_TRUE(line(d));
+    bus_store_word(d, MI_MODE, 0x800);
+    EXPECT_EQ(load(d, MI_INTR), 0u);
+    EXPECT_FALSE(line(d));
+}
+
+TEST(Mi, MaskWritesApplySetAndClearPairsWithClearWinning) {
+    struct Case {
+        u32 written;
+        u32 mask_after;
+    };
+    // Applied one after the other, starting from 0.
+    const Case cases[] = {
+        {0x002, 0x01}, {0x003, 0x00}, {0xAAA, 0x3F}, {0x003, 0x3E}, {0x555, 0x00},
+        {0x020, 0x04}, {0xFFF, 0x00}, {0x808, 0x22}, {0x400, 0x02},
+    };
+    DevicePtr device = make_device();
+    for (const Case& c : cases) {
+        bus_store_word(device.get(), MI_INTR_MASK, c.written);
+        EXPECT_EQ(load(device.get(), MI_INTR_MASK), c.mask_after) << std::hex << c.written;
+    }
+}
+
+TEST(Mi, ProcessorLineFollowsIntrAndMask) {
+    DevicePtr device = make_device();
+    Device* d = device.get();
+    Vr4300Device* vr = &d->vr4300;
+
+    bus_store_word(d, MI_INTR_MASK, 0x080);  // enable VI
+    mi_raise_interrupt(vr, MiInterruptBit::VI);
+    EXPECT_EQ(load(d, MI_INTR), 0x08u);
+    EXPECT_TRUE(line(d));
+    mi_clear_interrupt(vr, MiInterruptBit::VI);
+    EXPECT_EQ(load(d, MI_INTR), 0u);
+    EXPECT_FALSE(line(d));
+
+    mi_raise_interrupt(vr, MiInterruptBit::AI);  // not enabled
+    EXPECT_EQ(load(d, MI_INTR), 0x04u);
+    EXPECT_FALSE(line(d));
+    bus_store_word(d, MI_INTR_MASK, 0x020);  // enable AI: the line rises at once
+    EXPECT_TRUE(line(d));
+    bus_store_word(d, MI_INTR_MASK, 0x010);  // disable AI: it falls
+    EXPECT_FALSE(line(d));
+
+    // Other Cause bits are untouched by the line.
+    vr->cp0[kCp0Cause] = 0x8000 | kCauseDdLine;
+    bus_store_word(d, MI_INTR_MASK, 0x020);
+    EXPECT_EQ(vr->cp0[kCp0Cause], 0x8000 | kCauseDdLine | kCauseMiLine);
+}
+
+TEST(Mi, AProcessorStoreToIntrDoesNotRecomputeTheLine) {
+    DevicePtr device = make_device();
+    Device* d = device.get();
+    bus_store_word(d, MI_INTR_MASK, 0x002);  // enable SP
+    bus_store_word(d, MI_INTR, 0x01);
+    EXPECT_EQ(load(d, MI_INTR), 0x01u);
+    EXPECT_FALSE(line(d));
+    mi_raise_interrupt(&d->vr4300, MiInterruptBit::SP);
+    EXPECT_TRUE(line(d));
+    bus_store_word(d, MI_INTR, 0x00);
+    EXPECT_EQ(load(d, MI_INTR), 0u);
+    EXPECT_TRUE(line(d));
+}
+
+TEST(Mi, VersionIsAPlainRegister) {
+    DevicePtr device = make_device();
+    bus_store_word_masked(device.get(), MI_VERSION, 0x00AB0000, 0x00FF0000);
+    EXPECT_EQ(load(device.get(), MI_VERSION), 0x01AB0101u);
+}
+
+TEST(Ri, RegistersStoreMaskedBytes) {
+    DevicePtr device = make_device();
+    Device* d = device.get();
+    bus_store_word_masked(d, 0x0470000C, 0x12000000, 0xFF000000);  // byte store to RI_SELECT
+    EXPECT_EQ(load(d, 0x0470000C), 0x12000014u);
+    bus_store_word(d, 0x03F00024, 0xFFFFFFFF);  // the tenth RDRAM register
+    EXPECT_EQ(load(d, 0x03F00024), 0xFFFFFFFFu);
+    EXPECT_EQ(load(d, 0x04700000), 0x0000000Eu);  // RI_MODE unchanged
+}
+
+TEST(Util, IntegerSquareRoot) {
+    struct Case {
+        u32 n, root;
+    };
+    const Case cases[] = {{0, 0}, {1, 1}, {3, 1}, {4, 2}, {15, 3}, {16, 4}, {1000000, 1000}, {0xFFFFFFFF, 65535}};
+    for (const Case& c : cases) EXPECT_EQ(util_isqrt32(c.n), c.root) << c.n;
+    for (u32 n = 0; n < 200000; n += 7) {
+        u32 r = util_isqrt32(n);
+        EXPECT_LE(u64{r} * r, n);
+        EXPECT_GT(u64{r + 1} * (r + 1), n);
+    }
+}

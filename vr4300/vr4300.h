@@ -1,0 +1,17 @@
+// VR4300: the console's main processor.
+#pragma once
+
+#include "core/mi.h"
+#include "core/types.h"
+
+constexpr u32 kCp0Cause = 13;
+
+struct Vr4300Device {
+    Device* device;
+    u64 cp0[32];     // CP0 register file; Cause (13) changes only through atomic read-modify-writes
+    MiRegisters mi;  // the MI registers live next to the Cause word they drive
+};
+
+// vr4300/vr4300.cpp
+void vr4300_init(Vr4300Device* vr4300, Device* device);
+void vr4300_advance_cycle(Vr4300Device* vr4300);
