@@ -2,12 +2,14 @@
 #pragma once
 
 #include "core/types.h"
+#include "rsp/vector.h"
 
 constexpr u32 kSpStatusHalt = 0x1;
 
 struct RspDevice {
     Device* device;
     u32 sp_status;
+    RspVectorState vu;
 };
 
 inline bool rsp_halted(const RspDevice* rsp) { return (rsp->sp_status & kSpStatusHalt) != 0; }

@@ -2,11 +2,13 @@
 #pragma once
 
 #include "core/types.h"
+#include "host/audio.h"
 
 struct AiDevice {
     Device* device;
     u64 countdown;  // RCP cycles until the current buffer is done
     u8 audio_disabled;
+    AudioOutput output;
 };
 
 // periph/ai/ai.cpp

@@ -14,6 +14,14 @@ struct ControllerPort {
     u8 present;
 };
 
+// Controller 1 as the keyboard drives it; read by the controller protocol under the window's input mutex.
+struct ControllerInputState {
+    u8 buttons_0;
+    u8 buttons_1;
+    i8 stick_x;
+    i8 stick_y;
+};
+
 struct SiDevice {
     Device* device;
     const u8* pif_rom;
@@ -21,6 +29,7 @@ struct SiDevice {
     u8* eeprom;
     u32 eeprom_size;
     ControllerPort ports[4];
+    ControllerInputState input;
 };
 
 // periph/si/si.cpp

@@ -1,0 +1,5 @@
+// Until the window exists, no window can be opened: running with video fails at construction.
+#include "host/video.h"
+
+bool video_window_open(ViDevice*) { return false; }
+void host_message_loop(Device*) {}
