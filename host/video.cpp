@@ -2,4 +2,5 @@
 #include "host/video.h"
 
 bool video_window_open(ViDevice*) { return false; }
+void video_frame_ready(HostWindow*) {}
 void host_message_loop(Device*) {}
