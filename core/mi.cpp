@@ -6,7 +6,7 @@
 
 namespace {
 
-std::atomic_ref<u64> cause_word(Vr4300Device* vr4300) { return std::atomic_ref<u64>(vr4300->cp0[kCp0Cause]); }
+std::atomic_ref<u64> cause_word(Vr4300Device* vr4300) { return std::atomic_ref<u64>(vr4300_cause(vr4300)); }
 std::atomic_ref<u32> intr_word(Vr4300Device* vr4300) { return std::atomic_ref<u32>(vr4300->mi.intr); }
 
 u32 read_mask(Vr4300Device* vr4300) { return std::atomic_ref<u32>(vr4300->mi.intr_mask).load(std::memory_order_relaxed); }

@@ -16,7 +16,7 @@ u32 load(Device* device, u32 address) {
     return word;
 }
 
-bool line(Device* device) { return (device->vr4300.cp0[kCp0Cause] & kCauseMiLine) != 0; }
+bool line(Device* device) { return (vr4300_cause(&device->vr4300) & kCauseMiLine) != 0; }
 
 }  // namespace
 
@@ -123,9 +123,9 @@ TEST(Mi, ProcessorLineFollowsIntrAndMask) {
     EXPECT_FALSE(line(d));
 
     // Other Cause bits are untouched by the line.
-    vr->cp0[kCp0Cause] = 0x8000 | kCauseDdLine;
+    vr4300_cause(vr) = 0x8000 | kCauseDdLine;
     bus_store_word(d, MI_INTR_MASK, 0x020);
-    EXPECT_EQ(vr->cp0[kCp0Cause], 0x8000 | kCauseDdLine | kCauseMiLine);
+    EXPECT_EQ(vr4300_cause(vr), 0x8000 | kCauseDdLine | kCauseMiLine);
 }
 
 TEST(Mi, AProcessorStoreToIntrDoesNotRecomputeTheLine) {
