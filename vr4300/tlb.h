@@ -67,3 +67,26 @@ u32 vr4300_tlb_random_index(Vr4300TlbArrays* tlb, u64 wired);
 constexpr u32 vr4300_tlb_key(u64 address) {
     return static_cast<u32>(((address >> 35) & 0x18000000u) | ((address >> 13) & 0x7FFFFFFu));
 }
+
+// An address segment of the MIPS III map: where it lies, how an unmapped address becomes physical, and
+// the Status bit (KX 0x80, SX 0x40, UX 0x20) that selects the 64-bit refill vector and XContext form.
+// An address a lies in the segment when a - start < length (unsigned).
+struct SegmentDescriptor {
+    u64 start;
+    u64 length;
+    u64 offset;  // subtracted from an unmapped address
+    u8 refill_bit;
+    u8 mapped;
+    u8 cached;
+};
+
+constexpr bool vr4300_segment_holds(const SegmentDescriptor* segment, u64 address) {
+    return address - segment->start < segment->length;
+}
+
+// Holds no address, so a segment pointer set to it forces a fresh look-up at the next use.
+extern const SegmentDescriptor EmptySegment;
+
+// vr4300/tlb_segments.cpp
+// The segment of `address` under `status`, or nullptr when the address lies in no segment of the mode.
+const SegmentDescriptor* vr4300_segment_lookup(u64 address, u64 status);
