@@ -70,8 +70,7 @@ bool device_construct(Device* device, const MachineConfig& config) {
     dd_init(&device->dd, device, config.dd_ipl, config.dd_disk, config.dd_disk_size);
     pi_init(&device->pi, device, config.cart_rom, config.cart_size, config.sram, config.flash);
     ri_init(&device->ri, device);
-    si_init(&device->si, device, config.pif_rom ? config.pif_rom->data : nullptr, config.eeprom,
-            config.eeprom_size, config.ports);
+    si_init(&device->si, device, config.pif_rom, config.eeprom, config.eeprom_size, config.ports);
     vi_init(&device->vi, device, config.novideo ? nullptr : config.window);
     rdp_init(&device->rdp, device);
     rsp_init(&device->rsp, device);
