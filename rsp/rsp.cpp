@@ -1,16 +1,9 @@
 #include "rsp/rsp.h"
 
+// The record is zero from the allocation; the RSP starts halted. The predecode cache starts as the
+// decode of the zero words in IMEM.
 void rsp_init(RspDevice* rsp, Device* device) {
     rsp->device = device;
-    rsp->sp_status = kSpStatusHalt;
+    rsp->regs[kRspRegStatus] = kSpStatusHalt;
+    for (u32 k = 0; k < kRspImemWords; ++k) rsp_write_imem_word(rsp, k, 0);
 }
-
-void rsp_step(RspDevice*) {}
-void rsp_clear_vector_state(RspDevice*) {}
-
-int sp_reg_read(void*, u32, u32*) { return 0; }
-int sp_reg_write(void*, u32, u32, u32) { return 0; }
-int sp_pc_read(void*, u32, u32*) { return 0; }
-int sp_pc_write(void*, u32, u32, u32) { return 0; }
-int sp_mem_read(void*, u32, u32*) { return 0; }
-int sp_mem_write(void*, u32, u32, u32) { return 0; }

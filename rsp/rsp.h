@@ -1,23 +1,168 @@
 // RSP: the signal processor of the co-processor side.
+//
+// A 32-bit scalar core with a 12-bit program counter over its own 4 KB IMEM and 4 KB DMEM, plus the
+// vector unit of rsp/vector.h. `rsp_step` is one co-processor cycle of its five-stage pipeline, run
+// only while SP_STATUS bit 0 (halt) is clear. IMEM holds instruction words as host values with one
+// predecoded entry per word, rewritten on every IMEM write (bus and DMA), so a fetch never decodes.
 #pragma once
 
+#include <emmintrin.h>
+
+#include <atomic>
+
+#include "core/decode.h"
 #include "core/types.h"
 #include "rsp/vector.h"
 
+// `RspRegIndex`: the general registers, then the SP registers as the RSP's coprocessor 0 numbers them.
+constexpr u32 kRspRegMemAddr = 32;
+constexpr u32 kRspRegDramAddr = 33;
+constexpr u32 kRspRegRdLen = 34;
+constexpr u32 kRspRegWrLen = 35;
+constexpr u32 kRspRegStatus = 36;
+constexpr u32 kRspRegDmaFull = 37;
+constexpr u32 kRspRegDmaBusy = 38;
+constexpr u32 kRspRegSemaphore = 39;
+constexpr u32 kRspRegCount = 40;
+
+// SP_STATUS bits.
 constexpr u32 kSpStatusHalt = 0x1;
+constexpr u32 kSpStatusBroke = 0x2;
+constexpr u32 kSpStatusSingleStep = 0x20;
+constexpr u32 kSpStatusInterruptOnBreak = 0x40;
+constexpr u32 kSpStatusSignal0 = 0x80;  // signal k is 0x80 << k
+
+constexpr u32 kSpMemRegionStart = 0x04000000;
+constexpr u32 kSpRegRegionStart = 0x04040000;
+constexpr u32 kSpPcRegionStart = 0x04080000;
+
+constexpr u32 kRspDmemSize = 0x1000;
+constexpr u32 kRspImemWords = 0x400;
+
+// `RspDecodeFlags`.
+namespace RspDecodeFlag {
+constexpr u32 BranchOrJump = 0x80000000;
+constexpr u32 Store = 0x40;
+constexpr u32 Load = 0x20;
+constexpr u32 ReadsRt = 0x10;
+constexpr u32 ReadsRs = 0x08;
+constexpr u32 Vector = 0x02;
+}  // namespace RspDecodeFlag
+
+// Kinds of the memory request that EX hands to DF.
+namespace RspMemKind {
+constexpr u32 None = 0;
+constexpr u32 Scalar = 1;
+constexpr u32 Element = 2;
+constexpr u32 Packed = 5;
+constexpr u32 Quad = 6;
+constexpr u32 Rest = 7;
+constexpr u32 UnsignedPacked = 8;
+}  // namespace RspMemKind
+
+struct RspDevice;
+
+// A vector load or store as DF carries it out: the DMEM address (12 bits), the element, the register,
+// a copy of the register as it was, and the request's 16 mask/data bytes.
+using RspVecMemExecFn = void (*)(RspDevice* rsp, u32 address, u32 element, u16* reg, __m128i reg_copy, __m128i mask);
+
+// One scalar instruction in EX: it fills the result latch, the fetch PC (branches) or the memory request.
+using RspScalarOpFn = void (*)(RspDevice* rsp, u32 iw, u32 rs, u32 rt);
+
+struct RspWritebackLatch {  // DF to WB
+    u32 pc;
+    u32 result;
+    u32 destination;  // an `RspRegIndex`
+};
+
+struct RspMemRequest {
+    u32 address;
+    u32 kind;  // `RspMemKind`
+    // Scalar: data, load mask, store mask, shift. Vector: the byte mask or the executor's data.
+    alignas(16) u32 data[4];
+    RspVecMemExecFn executor;
+    u32 element;
+    u32 vector_register;
+};
+
+struct RspResultLatch {  // EX to DF
+    u32 pc;
+    u32 result;
+    u32 destination;
+    RspMemRequest request;
+};
+
+struct RspDecodeLatch {  // RF to EX
+    u32 pc;
+    u32 op_id;
+    u32 flags;
+    u32 iw;
+};
+
+struct RspFetchLatch {  // IF to RF
+    u32 pc;
+    DecodedOp op;
+    u32 fetch_pc;  // 12 bits, a multiple of 4
+    u32 iw;
+};
 
 struct RspDevice {
     Device* device;
-    u32 sp_status;
+    RspWritebackLatch wb;
+    RspResultLatch ex_df;
+    RspDecodeLatch rf_ex;
+    RspFetchLatch if_rf;
     RspVectorState vu;
+    u32 regs[kRspRegCount];  // STATUS and SEMAPHORE are also changed atomically
+    alignas(16) u8 dmem[kRspDmemSize];  // big-endian
+    u32 imem[kRspImemWords];            // instruction words as values
+    DecodedOp predecode[kRspImemWords];  // `RspPredecodeCache`: entry k decoded from imem[k]
 };
 
-inline bool rsp_halted(const RspDevice* rsp) { return (rsp->sp_status & kSpStatusHalt) != 0; }
+inline std::atomic_ref<u32> rsp_status_word(RspDevice* rsp) { return std::atomic_ref<u32>(rsp->regs[kRspRegStatus]); }
+
+inline bool rsp_halted(RspDevice* rsp) {
+    return (rsp_status_word(rsp).load(std::memory_order_relaxed) & kSpStatusHalt) != 0;
+}
 
 // rsp/rsp.cpp
 void rsp_init(RspDevice* rsp, Device* device);
-void rsp_step(RspDevice* rsp);
+
+// The vector unit (rsp/vu*.cpp)
 void rsp_clear_vector_state(RspDevice* rsp);  // VCO, VCC, VCE and the accumulator, at thread start
+
+// rsp/decode.cpp
+DecodedOp rsp_decode_word(u32 iw);
+void rsp_write_imem_word(RspDevice* rsp, u32 index, u32 word);  // stores the word and its predecode entry
+
+// rsp/step.cpp
+void rsp_step(RspDevice* rsp);
+
+// rsp/scalar_ops.cpp
+extern const RspScalarOpFn RspScalarOpTable[73];
+
+// rsp/cop_moves.cpp: the coprocessor 0 and 2 moves and BREAK (their table entries).
+void rsp_op_mfc0(RspDevice* rsp, u32 iw, u32 rs, u32 rt);
+void rsp_op_mtc0(RspDevice* rsp, u32 iw, u32 rs, u32 rt);
+void rsp_op_mfc2(RspDevice* rsp, u32 iw, u32 rs, u32 rt);
+void rsp_op_mtc2(RspDevice* rsp, u32 iw, u32 rs, u32 rt);
+void rsp_op_cfc2(RspDevice* rsp, u32 iw, u32 rs, u32 rt);
+void rsp_op_break(RspDevice* rsp, u32 iw, u32 rs, u32 rt);
+
+// rsp/vector_memory.cpp: set-up in EX, executors in DF.
+void rsp_op_vec_ldst_element(RspDevice* rsp, u32 iw, u32 rs, u32 rt);
+void rsp_op_vec_ldst_packed(RspDevice* rsp, u32 iw, u32 rs, u32 rt);
+void rsp_op_vec_ldst_quad(RspDevice* rsp, u32 iw, u32 rs, u32 rt);
+void rsp_vec_load_element_exec(RspDevice* rsp, u32 address, u32 element, u16* reg, __m128i reg_copy, __m128i mask);
+void rsp_vec_store_element_exec(RspDevice* rsp, u32 address, u32 element, u16* reg, __m128i reg_copy, __m128i mask);
+void rsp_vec_load_packed_exec(RspDevice* rsp, u32 address, u32 element, u16* reg, __m128i reg_copy, __m128i mask);
+void rsp_vec_store_packed_exec(RspDevice* rsp, u32 address, u32 element, u16* reg, __m128i reg_copy, __m128i mask);
+void rsp_vec_load_quad_exec(RspDevice* rsp, u32 address, u32 element, u16* reg, __m128i reg_copy, __m128i mask);
+void rsp_vec_store_quad_exec(RspDevice* rsp, u32 address, u32 element, u16* reg, __m128i reg_copy, __m128i mask);
+
+// rsp/sp_regs.cpp: the SP memory, register and PC regions, DMA, STATUS and the semaphore.
+void sp_reg_write_by_index(RspDevice* rsp, u32 index, u32 value);
+u32 sp_reg_read_by_index(RspDevice* rsp, u32 index);  // MFC0 and the bus read; 7 is the semaphore's test-and-set
 int sp_reg_read(void* record, u32 address, u32* word);
 int sp_reg_write(void* record, u32 address, u32 data, u32 mask);
 int sp_pc_read(void* record, u32 address, u32* word);

@@ -28,3 +28,7 @@ struct RspVectorState {
 // One vector computational instruction: returns the value stored into VR[vd]. `vt` is already permuted
 // by the instruction's element field.
 using RspVectorOpFn = __m128i (*)(RspDevice* rsp, u32 iw, __m128i vt, __m128i vs, __m128i zero);
+
+// The vector computational instructions by vector op id, and the element field's permutation of vt.
+extern const RspVectorOpFn RspVectorOpTable[46];
+__m128i rsp_element_shuffle(__m128i vt, u32 element);

@@ -1,0 +1,66 @@
+// Moves between the scalar registers and coprocessor 0 (the SP and DP registers) and coprocessor 2
+// (the vector registers and flags), and BREAK. All of them act in EX.
+#include "rsp/rsp.h"
+
+#include "core/device.h"
+#include "core/mi.h"
+
+namespace {
+
+inline u32 rd_of(u32 iw) { return (iw >> 11) & 31; }
+inline u32 rt_of(u32 iw) { return (iw >> 16) & 31; }
+
+// Byte j of a vector register in its big-endian numbering (element k is bytes 2k high, 2k + 1 low).
+inline u8* vr_byte(RspDevice* rsp, u32 reg, u32 j) { return reinterpret_cast<u8*>(rsp->vu.vr[reg]) + ((j & 15) ^ 1); }
+
+inline u32 flag_bits(const u16* low_half, const u16* high_half) {
+    const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i*>(low_half));
+    const __m128i high = _mm_load_si128(reinterpret_cast<const __m128i*>(high_half));
+    return static_cast<u32>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
+}
+
+}  // namespace
+
+void rsp_op_mfc0(RspDevice* rsp, u32 iw, u32, u32) {
+    rsp->ex_df.destination = rt_of(iw);
+    rsp->ex_df.result = sp_reg_read_by_index(rsp, rd_of(iw));
+}
+
+void rsp_op_mtc0(RspDevice* rsp, u32 iw, u32, u32 rt) { sp_reg_write_by_index(rsp, rd_of(iw), rt); }
+
+// Element 15's second byte lies past the register; it wraps to byte 0 of the same register.
+void rsp_op_mfc2(RspDevice* rsp, u32 iw, u32, u32) {
+    const u32 e = (iw >> 7) & 15, reg = rd_of(iw);
+    const u16 value = static_cast<u16>((*vr_byte(rsp, reg, e) << 8) | *vr_byte(rsp, reg, e + 1));
+    rsp->ex_df.destination = rt_of(iw);
+    rsp->ex_df.result = static_cast<u32>(static_cast<i32>(static_cast<i16>(value)));
+}
+
+void rsp_op_mtc2(RspDevice* rsp, u32 iw, u32, u32 rt) {
+    const u32 e = (iw >> 7) & 15, reg = rd_of(iw);
+    *vr_byte(rsp, reg, e) = static_cast<u8>(rt >> 8);
+    *vr_byte(rsp, reg, e + 1) = static_cast<u8>(rt);
+}
+
+// The flag words: VCO = not-equal in bits 8-15 over carry in bits 0-7, VCC = clip over compare, VCE in
+// bits 0-7; lane k gives bit k of each half.
+void rsp_op_cfc2(RspDevice* rsp, u32 iw, u32, u32) {
+    const RspVectorState& vu = rsp->vu;
+    u32 word;
+    switch (rd_of(iw) & 3) {
+        case 0: word = flag_bits(vu.vco_carry, vu.vco_ne); break;
+        case 1: word = flag_bits(vu.vcc_compare, vu.vcc_clip); break;
+        default: word = flag_bits(vu.vce, vu.vce_high) & 0xFF; break;
+    }
+    rsp->ex_df.destination = rt_of(iw);
+    rsp->ex_df.result = static_cast<u32>(static_cast<i32>(static_cast<i16>(word)));
+}
+
+// BREAK halts at its own WB, two steps on, so the two instructions behind it still run; the interrupt
+// (when enabled) is raised at once.
+void rsp_op_break(RspDevice* rsp, u32, u32, u32) {
+    rsp->ex_df.destination = kRspRegStatus;
+    rsp->ex_df.result = kSpStatusHalt | kSpStatusBroke;
+    if (rsp_status_word(rsp).load(std::memory_order_acquire) & kSpStatusInterruptOnBreak)
+        mi_raise_interrupt(&rsp->device->vr4300, MiInterruptBit::SP);
+}

@@ -1,0 +1,190 @@
+// The RSP's scalar instructions and `RspScalarOpTable`. Arithmetic is 32-bit and never traps; branches
+// and jumps write the fetch PC in EX, so exactly one delay-slot instruction follows them. Addresses and
+// link values live in the 12-bit IMEM space; a link carries bit 12 set (0x1000 | next-but-one pc).
+#include "rsp/rsp.h"
+
+namespace {
+
+inline u32 sext_imm(u32 iw) { return static_cast<u32>(static_cast<i32>(static_cast<i16>(iw & 0xFFFF))); }
+inline u32 rd_of(u32 iw) { return (iw >> 11) & 31; }
+inline u32 rt_of(u32 iw) { return (iw >> 16) & 31; }
+inline u32 own_pc(const RspDevice* rsp) { return rsp->rf_ex.pc; }
+inline u32 link_of(const RspDevice* rsp) { return 0x1000 | ((own_pc(rsp) + 8) & 0xFFF); }
+
+inline void set_result(RspDevice* rsp, u32 destination, u32 value) {
+    rsp->ex_df.destination = destination;
+    rsp->ex_df.result = value;
+}
+
+inline void branch_if(RspDevice* rsp, u32 iw, bool taken) {
+    if (taken) rsp->if_rf.fetch_pc = (own_pc(rsp) + 4 + (sext_imm(iw) << 2)) & 0xFFC;
+}
+
+void rsp_op_ignored(RspDevice*, u32, u32, u32) {}
+
+void rsp_op_add_sub(RspDevice* rsp, u32 iw, u32 rs, u32 rt) {
+    set_result(rsp, rd_of(iw), (iw & 0x2) ? rs - rt : rs + rt);
+}
+
+// ADDI, ADDIU and LUI (opcode bit 2 picks LUI's 16-bit shift of the immediate).
+void rsp_op_addi_lui(RspDevice* rsp, u32 iw, u32 rs, u32) {
+    set_result(rsp, rt_of(iw), rs + (sext_imm(iw) << ((iw >> 24) & 0x10)));
+}
+
+inline u32 logic(u32 selector, u32 a, u32 b) {
+    switch (selector & 3) {
+        case 0: return a & b;
+        case 1: return a | b;
+        default: return a ^ b;
+    }
+}
+
+void rsp_op_logic_reg(RspDevice* rsp, u32 iw, u32 rs, u32 rt) { set_result(rsp, rd_of(iw), logic(iw, rs, rt)); }
+void rsp_op_logic_imm(RspDevice* rsp, u32 iw, u32 rs, u32) { set_result(rsp, rt_of(iw), logic(iw >> 26, rs, iw & 0xFFFF)); }
+void rsp_op_nor(RspDevice* rsp, u32 iw, u32 rs, u32 rt) { set_result(rsp, rd_of(iw), ~(rs | rt)); }
+
+// SLL and SLLV: SLL's rs field names register 0 and SLLV's sa field is 0, so one sum serves both.
+void rsp_op_sll_sllv(RspDevice* rsp, u32 iw, u32 rs, u32 rt) {
+    set_result(rsp, rd_of(iw), rt << ((rs + ((iw >> 6) & 31)) & 31));
+}
+void rsp_op_srl(RspDevice* rsp, u32 iw, u32, u32 rt) { set_result(rsp, rd_of(iw), rt >> ((iw >> 6) & 31)); }
+void rsp_op_sra(RspDevice* rsp, u32 iw, u32, u32 rt) {
+    set_result(rsp, rd_of(iw), static_cast<u32>(static_cast<i32>(rt) >> ((iw >> 6) & 31)));
+}
+void rsp_op_srlv(RspDevice* rsp, u32 iw, u32 rs, u32 rt) { set_result(rsp, rd_of(iw), rt >> (rs & 31)); }
+void rsp_op_srav(RspDevice* rsp, u32 iw, u32 rs, u32 rt) {
+    set_result(rsp, rd_of(iw), static_cast<u32>(static_cast<i32>(rt) >> (rs & 31)));
+}
+
+void rsp_op_slt(RspDevice* rsp, u32 iw, u32 rs, u32 rt) { set_result(rsp, rd_of(iw), static_cast<i32>(rs) < static_cast<i32>(rt)); }
+void rsp_op_sltu(RspDevice* rsp, u32 iw, u32 rs, u32 rt) { set_result(rsp, rd_of(iw), rs < rt); }
+void rsp_op_slti(RspDevice* rsp, u32 iw, u32 rs, u32) {
+    set_result(rsp, rt_of(iw), static_cast<i32>(rs) < static_cast<i32>(sext_imm(iw)));
+}
+void rsp_op_sltiu(RspDevice* rsp, u32 iw, u32 rs, u32) { set_result(rsp, rt_of(iw), rs < sext_imm(iw)); }
+
+void rsp_op_beq_bne(RspDevice* rsp, u32 iw, u32 rs, u32 rt) { branch_if(rsp, iw, (rs == rt) != ((iw >> 26) & 1)); }
+// BLEZ (opcode 6) and BGTZ (opcode 7).
+void rsp_op_bgtz_blez(RspDevice* rsp, u32 iw, u32 rs, u32) {
+    branch_if(rsp, iw, (static_cast<i32>(rs) <= 0) != ((iw >> 26) & 1));
+}
+// BLTZ and BGEZ: rt bit 0 selects "greater or equal".
+void rsp_op_bgez_bltz(RspDevice* rsp, u32 iw, u32 rs, u32) {
+    branch_if(rsp, iw, (static_cast<i32>(rs) < 0) != ((iw >> 16) & 1));
+}
+// The linking forms write r31 whether or not the branch is taken.
+void rsp_op_bgezal_bltzal(RspDevice* rsp, u32 iw, u32 rs, u32) {
+    set_result(rsp, 31, link_of(rsp));
+    branch_if(rsp, iw, (static_cast<i32>(rs) < 0) != ((iw >> 16) & 1));
+}
+
+void rsp_op_j_jal(RspDevice* rsp, u32 iw, u32, u32) {
+    if (iw & (1u << 26)) set_result(rsp, 31, link_of(rsp));
+    rsp->if_rf.fetch_pc = (iw << 2) & 0xFFC;
+}
+void rsp_op_jr_jalr(RspDevice* rsp, u32 iw, u32 rs, u32) {
+    if (iw & 1) set_result(rsp, rd_of(iw), link_of(rsp));
+    rsp->if_rf.fetch_pc = rs & 0xFFC;
+}
+
+// LB, LH, LW, LBU, LHU and SB, SH, SW: DF reads the four bytes at the address and shifts the wanted
+// bytes into place, so unaligned accesses work anywhere in DMEM.
+void rsp_op_load_store(RspDevice* rsp, u32 iw, u32 rs, u32 rt) {
+    static constexpr u32 kLoadMask[8] = {0xFFFFFFFF, 0xFFFFFFFF, 0, 0xFFFFFFFF, 0xFF, 0xFFFF, 0, 0};
+    static constexpr u32 kShift[8] = {24, 16, 0, 0, 24, 16, 0, 0};
+    const u32 size = (iw >> 26) & 7;
+    RspMemRequest& request = rsp->ex_df.request;
+    request.kind = RspMemKind::Scalar;
+    request.address = rs + sext_imm(iw);
+    const u32 shift = kShift[size];
+    request.data[3] = shift;
+    if (iw & (1u << 29)) {  // store
+        request.data[0] = rt << shift;
+        request.data[1] = 0;
+        request.data[2] = 0xFFFFFFFFu << shift;
+    } else {
+        request.data[0] = 0;
+        request.data[1] = kLoadMask[size];
+        request.data[2] = 0;
+        rsp->ex_df.destination = rt_of(iw);
+    }
+}
+
+}  // namespace
+
+// By scalar op id: alphabetical by mnemonic.
+const RspScalarOpFn RspScalarOpTable[73] = {
+    rsp_op_ignored,            // 0  invalid, SYSCALL, LWV, reserved
+    rsp_op_add_sub,            // 1  ADD, ADDU
+    rsp_op_addi_lui,           // 2  ADDI, ADDIU
+    rsp_op_logic_reg,          // 3  AND
+    rsp_op_logic_imm,          // 4  ANDI
+    rsp_op_beq_bne,            // 5  BEQ
+    rsp_op_bgez_bltz,          // 6  BGEZ
+    rsp_op_bgezal_bltzal,      // 7  BGEZAL
+    rsp_op_bgtz_blez,          // 8  BGTZ
+    rsp_op_bgtz_blez,          // 9  BLEZ
+    rsp_op_bgez_bltz,          // 10 BLTZ
+    rsp_op_bgezal_bltzal,      // 11 BLTZAL
+    rsp_op_beq_bne,            // 12 BNE
+    rsp_op_break,              // 13 BREAK
+    rsp_op_cfc2,               // 14 CFC2
+    rsp_op_ignored,            // 15 CTC2
+    rsp_op_j_jal,              // 16 J
+    rsp_op_j_jal,              // 17 JAL
+    rsp_op_jr_jalr,            // 18 JALR
+    rsp_op_jr_jalr,            // 19 JR
+    rsp_op_load_store,         // 20 LB
+    rsp_op_load_store,         // 21 LBU
+    rsp_op_vec_ldst_element,   // 22 LBV
+    rsp_op_vec_ldst_element,   // 23 LDV
+    rsp_op_ignored,            // 24 LFV
+    rsp_op_load_store,         // 25 LH
+    rsp_op_load_store,         // 26 LHU
+    rsp_op_ignored,            // 27 LHV
+    rsp_op_vec_ldst_element,   // 28 LLV
+    rsp_op_vec_ldst_packed,    // 29 LPV
+    rsp_op_vec_ldst_quad,      // 30 LQV
+    rsp_op_vec_ldst_quad,      // 31 LRV
+    rsp_op_vec_ldst_element,   // 32 LSV
+    rsp_op_ignored,            // 33 LTV
+    rsp_op_addi_lui,           // 34 LUI
+    rsp_op_vec_ldst_packed,    // 35 LUV
+    rsp_op_load_store,         // 36 LW
+    rsp_op_mfc0,               // 37 MFC0
+    rsp_op_mfc2,               // 38 MFC2
+    rsp_op_mtc0,               // 39 MTC0
+    rsp_op_mtc2,               // 40 MTC2
+    rsp_op_ignored,            // 41 (no encoding)
+    rsp_op_nor,                // 42 NOR
+    rsp_op_logic_reg,          // 43 OR
+    rsp_op_logic_imm,          // 44 ORI
+    rsp_op_load_store,         // 45 SB
+    rsp_op_vec_ldst_element,   // 46 SBV
+    rsp_op_vec_ldst_element,   // 47 SDV
+    rsp_op_ignored,            // 48 SFV
+    rsp_op_load_store,         // 49 SH
+    rsp_op_ignored,            // 50 SHV
+    rsp_op_sll_sllv,           // 51 SLL
+    rsp_op_sll_sllv,           // 52 SLLV
+    rsp_op_slt,                // 53 SLT
+    rsp_op_slti,               // 54 SLTI
+    rsp_op_sltiu,              // 55 SLTIU
+    rsp_op_sltu,               // 56 SLTU
+    rsp_op_vec_ldst_element,   // 57 SLV
+    rsp_op_vec_ldst_packed,    // 58 SPV
+    rsp_op_vec_ldst_quad,      // 59 SQV
+    rsp_op_sra,                // 60 SRA
+    rsp_op_srav,               // 61 SRAV
+    rsp_op_srl,                // 62 SRL
+    rsp_op_srlv,               // 63 SRLV
+    rsp_op_vec_ldst_quad,      // 64 SRV
+    rsp_op_vec_ldst_element,   // 65 SSV
+    rsp_op_ignored,            // 66 STV
+    rsp_op_add_sub,            // 67 SUB, SUBU
+    rsp_op_vec_ldst_packed,    // 68 SUV
+    rsp_op_load_store,         // 69 SW
+    rsp_op_ignored,            // 70 SWV
+    rsp_op_logic_reg,          // 71 XOR
+    rsp_op_logic_imm,          // 72 XORI
+};

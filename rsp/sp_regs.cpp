@@ -1,0 +1,183 @@
+// The SP regions on the bus (DMEM/IMEM, the eight SP registers, the PC) and the register write that
+// both the bus and MTC0 use. DMA is instant: the whole transfer happens inside the length write and
+// leaves no busy state behind. STATUS and SEMAPHORE are shared with the other thread in two-thread
+// mode and change only through atomic operations.
+#include <cstring>
+
+#include "core/device.h"
+#include "core/mi.h"
+#include "rsp/rsp.h"
+
+namespace {
+
+constexpr u32 kDpRegionStart = 0x04100000;
+
+// The STATUS write's (clear bit, set bit) pairs and the STATUS bit each drives; clear wins.
+struct StatusPair {
+    u32 clear, set, bit;
+};
+constexpr StatusPair kStatusPairs[] = {
+    {0x20, 0x40, kSpStatusSingleStep},           {0x80, 0x100, kSpStatusInterruptOnBreak},
+    {0x200, 0x400, kSpStatusSignal0 << 0},       {0x800, 0x1000, kSpStatusSignal0 << 1},
+    {0x2000, 0x4000, kSpStatusSignal0 << 2},     {0x8000, 0x10000, kSpStatusSignal0 << 3},
+    {0x20000, 0x40000, kSpStatusSignal0 << 4},   {0x80000, 0x100000, kSpStatusSignal0 << 5},
+    {0x200000, 0x400000, kSpStatusSignal0 << 6}, {0x800000, 0x1000000, kSpStatusSignal0 << 7},
+};
+
+// Clearing halt starts the RSP afresh at IMEM address 0 with an empty pipeline.
+void restart_pipeline(RspDevice* rsp) {
+    std::memset(&rsp->wb, 0, sizeof rsp->wb);
+    std::memset(&rsp->ex_df, 0, sizeof rsp->ex_df);
+    std::memset(&rsp->rf_ex, 0, sizeof rsp->rf_ex);
+    std::memset(&rsp->if_rf, 0, sizeof rsp->if_rf);
+}
+
+void write_status(RspDevice* rsp, u32 v) {
+    auto status = rsp_status_word(rsp);
+    u32 old = status.load(std::memory_order_acquire);
+    for (;;) {
+        u32 next = old;
+        if (v & 0x1) {
+            next &= ~kSpStatusHalt;
+            restart_pipeline(rsp);
+        } else if (v & 0x2) {
+            next |= kSpStatusHalt;
+        }
+        if (v & 0x4) next &= ~kSpStatusBroke;
+        if (v & 0x8)
+            mi_clear_interrupt(&rsp->device->vr4300, MiInterruptBit::SP);
+        else if (v & 0x10)
+            mi_raise_interrupt(&rsp->device->vr4300, MiInterruptBit::SP);
+        for (const StatusPair& pair : kStatusPairs) {
+            if (v & pair.clear)
+                next &= ~pair.bit;
+            else if (v & pair.set)
+                next |= pair.bit;
+        }
+        if (status.compare_exchange_weak(old, next, std::memory_order_acq_rel, std::memory_order_acquire)) return;
+    }
+}
+
+// One DMA, RDRAM to SP memory (`to_sp`) or back, in rows of `len` bytes: after each row the source
+// address advances by len and the destination by len + skip, and the registers keep the advanced values.
+// DMEM moves bytes as they are; IMEM words are values, swapped at this boundary and re-decoded.
+void dma(RspDevice* rsp, u32 value, bool to_sp) {
+    u32* regs = rsp->regs;
+    regs[to_sp ? kRspRegRdLen : kRspRegWrLen] = value;
+    regs[kRspRegMemAddr] &= ~3u;
+    regs[kRspRegDramAddr] &= ~7u;
+    u32 len = (value & 0xFF8) + 8;
+    const u32 start = regs[kRspRegMemAddr] & 0xFFC;
+    if (start + len > 0x1000) len = 0x1000 - start;
+    const u32 rows = ((value >> 12) & 0xFF) + 1;
+    const u32 skip = value >> 20;
+    u8* rdram = rsp->device->ri.rdram;
+    for (u32 row = 0; row < rows; ++row) {
+        const u32 mem = regs[kRspRegMemAddr], dram = regs[kRspRegDramAddr];
+        for (u32 off = 0; off < len; off += 4) {
+            u8* ram = rdram + (((dram & 0x7FFFFC) + off) & 0x7FFFFC);
+            const u32 sp = ((mem & 0x1FFC) + off) & 0x1FFC;
+            if (sp < kRspDmemSize) {
+                if (to_sp)
+                    std::memcpy(rsp->dmem + sp, ram, 4);
+                else
+                    std::memcpy(ram, rsp->dmem + sp, 4);
+            } else if (to_sp) {
+                rsp_write_imem_word(rsp, (sp - kRspDmemSize) >> 2, load_be32(ram));
+            } else {
+                store_be32(ram, rsp->imem[(sp - kRspDmemSize) >> 2]);
+            }
+        }
+        if (to_sp) {
+            regs[kRspRegDramAddr] = dram + len;
+            regs[kRspRegMemAddr] = mem + len + skip;
+        } else {
+            regs[kRspRegMemAddr] = mem + len;
+            regs[kRspRegDramAddr] = dram + len + skip;
+        }
+    }
+}
+
+}  // namespace
+
+u32 sp_reg_read_by_index(RspDevice* rsp, u32 index) {
+    switch (index) {
+        case 0:  // SP_MEM_ADDR
+        case 1:  // SP_DRAM_ADDR
+        case 2:  // SP_RD_LEN
+        case 3:  // SP_WR_LEN
+            return rsp->regs[kRspRegMemAddr + index];
+        case 4:  // SP_STATUS
+            return rsp_status_word(rsp).load(std::memory_order_acquire);
+        case 7: {  // SP_SEMAPHORE: test-and-set
+            u32 expected = 0;
+            return std::atomic_ref<u32>(rsp->regs[kRspRegSemaphore])
+                           .compare_exchange_strong(expected, 1, std::memory_order_acq_rel)
+                       ? 0
+                       : 1;
+        }
+        case 8: case 9: case 10: case 11: case 12: case 13: case 14: case 15:  // DP registers, as stored
+            return rsp->device->rdp.regs[index - 8];
+        default:  // SP_DMA_FULL, SP_DMA_BUSY; nothing behind 16-31
+            return 0;
+    }
+}
+
+void sp_reg_write_by_index(RspDevice* rsp, u32 index, u32 value) {
+    switch (index) {
+        case 0: rsp->regs[kRspRegMemAddr] = value & 0x1FFF; break;     // SP_MEM_ADDR
+        case 1: rsp->regs[kRspRegDramAddr] = value & 0xFFFFFF; break;  // SP_DRAM_ADDR
+        case 2: dma(rsp, value, true); break;                          // SP_RD_LEN
+        case 3: dma(rsp, value, false); break;                         // SP_WR_LEN
+        case 4: write_status(rsp, value); break;                       // SP_STATUS
+        case 7:                                                        // SP_SEMAPHORE
+            if (value == 0) std::atomic_ref<u32>(rsp->regs[kRspRegSemaphore]).store(0, std::memory_order_release);
+            break;
+        case 8: case 9: case 10: case 11: case 12: case 13: case 14: case 15:
+            dp_reg_write(&rsp->device->rdp, kDpRegionStart + (index - 8) * 4, value, 0xFFFFFFFF);
+            break;
+        default: break;  // SP_DMA_FULL, SP_DMA_BUSY; nothing behind 16-31
+    }
+}
+
+int sp_reg_read(void* record, u32 address, u32* word) {
+    *word = sp_reg_read_by_index(static_cast<RspDevice*>(record), ((address - kSpRegRegionStart) >> 2) & 7);
+    return 0;
+}
+
+// The register takes the written word whole: the byte mask is not applied.
+int sp_reg_write(void* record, u32 address, u32 data, u32) {
+    sp_reg_write_by_index(static_cast<RspDevice*>(record), ((address - kSpRegRegionStart) >> 2) & 7, data);
+    return 0;
+}
+
+// SP_PC reads the pc of the oldest instruction in the pipeline; a write aims the next fetch. The
+// second word of the region reads 0 and ignores writes.
+int sp_pc_read(void* record, u32 address, u32* word) {
+    *word = (address & 4) ? 0 : static_cast<RspDevice*>(record)->wb.pc;
+    return 0;
+}
+
+int sp_pc_write(void* record, u32 address, u32 data, u32) {
+    if (!(address & 4)) static_cast<RspDevice*>(record)->if_rf.fetch_pc = data & 0xFFC;
+    return 0;
+}
+
+int sp_mem_read(void* record, u32 address, u32* word) {
+    auto* rsp = static_cast<RspDevice*>(record);
+    const u32 o = address & 0x1FFC;
+    *word = o < kRspDmemSize ? load_be32(rsp->dmem + o) : rsp->imem[(o - kRspDmemSize) >> 2];
+    return 0;
+}
+
+int sp_mem_write(void* record, u32 address, u32 data, u32 mask) {
+    auto* rsp = static_cast<RspDevice*>(record);
+    const u32 o = address & 0x1FFC;
+    if (o < kRspDmemSize) {
+        store_be32(rsp->dmem + o, data | (load_be32(rsp->dmem + o) & ~mask));
+    } else {
+        const u32 index = (o - kRspDmemSize) >> 2;
+        rsp_write_imem_word(rsp, index, data | (rsp->imem[index] & ~mask));
+    }
+    return 0;
+}
