@@ -47,13 +47,17 @@ TlbEntryRegisters vr4300_tlb_read(const Vr4300TlbArrays* tlb, u32 index) {
 
 int vr4300_tlb_lookup(const Vr4300TlbArrays* tlb, u64 address, u8 asid) {
     // Both sides of the VPN2 compare are masked by the entry's page mask: the bits of EntryHi that
-    // fall inside a large page do not matter for the match.
+    // fall inside a large page do not matter for the match. Bits 29-31 always take part, so an entry
+    // holding kTlbUnusedVpn2 never matches, whatever its mask.
     const __m128i key = _mm_set1_epi32(static_cast<i32>(vr4300_tlb_key(address)));
+    const __m128i always = _mm_set1_epi32(static_cast<i32>(kTlbKeyUnusedBits));
+    const __m128i zero = _mm_setzero_si128();
     u32 vpn_match = 0;
     for (u32 i = 0; i < kTlbEntries; i += 4) {
         const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&tlb->compare_mask[i]));
         const __m128i vpn2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&tlb->vpn2[i]));
-        const __m128i eq = _mm_cmpeq_epi32(_mm_and_si128(mask, key), _mm_and_si128(mask, vpn2));
+        const __m128i differ = _mm_and_si128(_mm_xor_si128(key, vpn2), _mm_or_si128(mask, always));
+        const __m128i eq = _mm_cmpeq_epi32(differ, zero);
         vpn_match |= static_cast<u32>(_mm_movemask_ps(_mm_castsi128_ps(eq))) << i;
     }
     const __m128i want = _mm_set1_epi8(static_cast<char>(asid));
@@ -68,7 +72,7 @@ int vr4300_tlb_lookup(const Vr4300TlbArrays* tlb, u64 address, u8 asid) {
     return match ? std::countr_zero(match) : kTlbMiss;
 }
 
-TlbTranslation vr4300_tlb_translate(const Vr4300TlbArrays* tlb, int index, u64 address) {
+TlbTranslation vr4300_tlb_entry_translate(const Vr4300TlbArrays* tlb, int index, u64 address) {
     const u32 offset_mask = tlb->offset_mask[index];
     const u32 a = static_cast<u32>(address);
     const bool odd = ((offset_mask + 1) & a) != 0;

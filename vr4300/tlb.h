@@ -8,7 +8,8 @@
 #include "core/types.h"
 
 constexpr u32 kTlbEntries = 32;
-constexpr u32 kTlbUnusedVpn2 = 0xFFFFFFFFu;  // no key ever has bits 29-31 set, so this never matches
+constexpr u32 kTlbUnusedVpn2 = 0xFFFFFFFFu;     // no key ever has bits 29-31 set, so this never matches
+constexpr u32 kTlbKeyUnusedBits = 0xE0000000u;  // compared whatever the page mask
 constexpr int kTlbMiss = -1;
 
 // EntryLo flag bits as held in the flag pairs.
@@ -59,7 +60,7 @@ void vr4300_tlb_write(Vr4300TlbArrays* tlb, u32 index, const TlbEntryRegisters& 
 TlbEntryRegisters vr4300_tlb_read(const Vr4300TlbArrays* tlb, u32 index);
 // The lowest entry that maps `address` for `asid`, or kTlbMiss.
 int vr4300_tlb_lookup(const Vr4300TlbArrays* tlb, u64 address, u8 asid);
-TlbTranslation vr4300_tlb_translate(const Vr4300TlbArrays* tlb, int index, u64 address);
+TlbTranslation vr4300_tlb_entry_translate(const Vr4300TlbArrays* tlb, int index, u64 address);
 // The entry TLBWR writes: a pseudo-random one at or above Wired (entry 31 when Wired names no entry).
 u32 vr4300_tlb_random_index(Vr4300TlbArrays* tlb, u64 wired);
 

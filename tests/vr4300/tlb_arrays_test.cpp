@@ -24,7 +24,7 @@ struct Tlb {
 int reference_lookup(const Vr4300TlbArrays& t, u64 a, u8 asid) {
     const u32 key = vr4300_tlb_key(a);
     for (u32 i = 0; i < kTlbEntries; ++i) {
-        const bool vpn = ((key ^ t.vpn2[i]) & t.compare_mask[i]) == 0;
+        const bool vpn = ((key ^ t.vpn2[i]) & (t.compare_mask[i] | kTlbKeyUnusedBits)) == 0;
         if (vpn && (t.global[i] || t.asid[i] == asid)) return static_cast<int>(i);
     }
     return kTlbMiss;
@@ -34,9 +34,16 @@ int reference_lookup(const Vr4300TlbArrays& t, u64 a, u8 asid) {
 
 TEST(TlbArrays, AnUnwrittenTlbMatchesNothing) {
     Tlb t;
+    // As construction leaves it: only the VPN2 words set, every other array zero.
+    Tlb bare;
+    bare.arrays = Vr4300TlbArrays{};
+    for (u32 i = 0; i < kTlbEntries; ++i) bare.arrays.vpn2[i] = kTlbUnusedVpn2;
     const u64 addresses[] = {0, 0x7FFFE000, 0xFFFFFFFFFFFFE000ull, 0xC00000FF80000000ull, 0x4000000000000000ull};
     for (u64 a : addresses) {
-        for (u32 asid : {0u, 0xFFu}) EXPECT_EQ(t.lookup(a, static_cast<u8>(asid)), kTlbMiss) << std::hex << a;
+        for (u32 asid : {0u, 0xFFu}) {
+            EXPECT_EQ(t.lookup(a, static_cast<u8>(asid)), kTlbMiss) << std::hex << a;
+            EXPECT_EQ(bare.lookup(a, static_cast<u8>(asid)), kTlbMiss) << std::hex << a;
+        }
     }
 }
 
@@ -72,10 +79,10 @@ TEST(TlbArrays, LookupByPageSizeAsidAndGlobal) {
         const int e = t.lookup(c.address, c.asid);
         EXPECT_EQ(e, c.entry) << std::hex << c.address;
         if (e != kTlbMiss && e == c.entry) {
-            EXPECT_EQ(vr4300_tlb_translate(&t.arrays, e, c.address).physical, c.physical) << std::hex << c.address;
+            EXPECT_EQ(vr4300_tlb_entry_translate(&t.arrays, e, c.address).physical, c.physical) << std::hex << c.address;
         }
     }
-    EXPECT_EQ(vr4300_tlb_translate(&t.arrays, 3, 0x00401000).flags, TlbFlag::Valid);
+    EXPECT_EQ(vr4300_tlb_entry_translate(&t.arrays, 3, 0x00401000).flags, TlbFlag::Valid);
 }
 
 TEST(TlbArrays, ReadReturnsTheEntryAsWritten) {
@@ -136,7 +143,7 @@ TEST(TlbArrays, RandomStatesDigest) {
             const u8 asid = static_cast<u8>(next() & 3);
             const int e = t.lookup(a, asid);
             ASSERT_EQ(e, reference_lookup(t.arrays, a, asid));
-            const u64 r = e == kTlbMiss ? 0xFFFFFFFFull : vr4300_tlb_translate(&t.arrays, e, a).physical;
+            const u64 r = e == kTlbMiss ? 0xFFFFFFFFull : vr4300_tlb_entry_translate(&t.arrays, e, a).physical;
             digest = (digest ^ r ^ (static_cast<u64>(e) << 40)) * 0x100000001B3ull;
             hits += e != kTlbMiss;
         }
