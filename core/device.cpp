@@ -71,7 +71,7 @@ bool device_construct(Device* device, const MachineConfig& config) {
     pi_init(&device->pi, device, config.cart_rom, config.cart_size, config.sram, config.flash);
     ri_init(&device->ri, device);
     si_init(&device->si, device, config.pif_rom, config.eeprom, config.eeprom_size, config.ports);
-    vi_init(&device->vi, device, config.novideo ? nullptr : config.window);
+    if (!vi_init(&device->vi, device, config.window, config.novideo)) return construction_failed();
     rdp_init(&device->rdp, device);
     rsp_init(&device->rsp, device);
     machine_fp_set_emulation_mode();

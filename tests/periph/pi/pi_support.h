@@ -1,0 +1,90 @@
+// A machine with a cartridge ROM and optional save images for the PI's tests, driven through the bus
+// and clocked one RCP event at a time.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/mapped_file.h"
+#include "core/mi.h"
+#include "support/machine.h"
+
+namespace pi_test {
+
+constexpr u32 PI_DRAM_ADDR = 0x04600000;
+constexpr u32 PI_CART_ADDR = 0x04600004;
+constexpr u32 PI_RD_LEN = 0x04600008;
+constexpr u32 PI_WR_LEN = 0x0460000C;
+constexpr u32 PI_STATUS = 0x04600010;
+
+// Bytes of the machine record that follow RDRAM: a transfer clipped at the end of RDRAM leaves them be.
+inline std::vector<u8> after_rdram(const Device* d) {
+    const u8* begin = d->ri.rdram + kRdramSize;
+    const u8* end = reinterpret_cast<const u8*>(d) + sizeof(Device);
+    return {begin, end};
+}
+
+// An image with guard bytes after its mapped size, so a write past the end shows.
+struct SaveImage {
+    std::vector<u8> bytes;
+    MappedFile file{};
+    SaveImage(u64 size, u8 fill) : bytes(size + 256, fill) {
+        std::fill(bytes.begin() + static_cast<long>(size), bytes.end(), u8{0xA7});
+        file.data = bytes.data();
+        file.size = size;
+        file.file = -1;
+    }
+    bool guard_intact() const {
+        for (u64 i = file.size; i < bytes.size(); ++i)
+            if (bytes[i] != 0xA7) return false;
+        return true;
+    }
+};
+
+struct PiMachine {
+    std::vector<u8> rom;
+    DevicePtr device;
+    Device* d;
+
+    explicit PiMachine(u64 rom_size = 0x2000, MappedFile* sram = nullptr, MappedFile* flash = nullptr) {
+        rom.resize(rom_size);
+        for (u64 i = 0; i < rom_size; ++i) rom[i] = static_cast<u8>(i * 7 + 3);
+        MachineConfig config = headless_config();
+        config.cart_rom = rom_size ? rom.data() : nullptr;
+        config.cart_size = rom_size;
+        config.sram = sram;
+        config.flash = flash;
+        device = make_device(config);
+        d = device.get();
+    }
+
+    u32 load(u32 address) {
+        u32 word = 0xDEADBEEF;
+        bus_load_word(d, address, &word);
+        return word;
+    }
+    void store(u32 address, u32 value) { bus_store_word(d, address, value); }
+    bool pi_interrupt() const { return (d->vr4300.mi.intr & MiInterruptBit::PI) != 0; }
+    u8* rdram() { return d->ri.rdram; }
+
+    // Clocks RCP cycles until the PI interrupt rises (at most `limit`); returns the cycles it took.
+    u64 run_until_interrupt(u64 limit = 1u << 24) {
+        for (u64 cycle = 1; cycle <= limit; ++cycle) {
+            pi_dma_event(&d->pi);
+            if (pi_interrupt()) return cycle;
+        }
+        return 0;
+    }
+
+    // A whole DMA: addresses, the length write, and the countdown run out.
+    void dma(u32 dram, u32 cart, u32 length_register, bool to_cart) {
+        store(PI_DRAM_ADDR, dram);
+        store(PI_CART_ADDR, cart);
+        store(to_cart ? PI_RD_LEN : PI_WR_LEN, length_register);
+        ASSERT_NE(run_until_interrupt(), 0u);
+        store(PI_STATUS, 0x2);  // acknowledge
+    }
+};
+
+}  // namespace pi_test
