@@ -1,0 +1,74 @@
+#include "support/frame_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+TEST(FrameReader, WindowPixelsBecomeRgbByFormat) {
+    struct Case {
+        const char* name;
+        u32 width, height, hskip, format;
+        std::vector<u8> pixels;  // the start of the buffer
+        Frame expected;
+    };
+    const Case cases[] = {
+        {"RGBA 8888 drops alpha", 2, 1, 0, FrameFormat::RGBA8888, {1, 2, 3, 4, 5, 6, 7, 8}, {2, 1, {1, 2, 3, 5, 6, 7}}},
+        {"RGBA 5551 widens each channel",
+         2,
+         1,
+         0,
+         FrameFormat::RGBA5551,
+         {0xF8, 0x01, 0x07, 0xC0},
+         {2, 1, {0xFF, 0x00, 0x00, 0x00, 0xFF, 0x00}}},
+        {"blue 5551 and the line skip",
+         1,
+         2,
+         1,
+         FrameFormat::RGBA5551,
+         {0x00, 0x3E, 0xFF, 0xFF, 0x08, 0x42},
+         {1, 2, {0x00, 0x00, 0xFF, 0x08, 0x08, 0x08}}},
+        {"no picture", 2, 1, 0, FrameFormat::NONE, {1, 2, 3, 4}, {}},
+        {"format 1 shows nothing either", 2, 1, 0, 1, {1, 2, 3, 4}, {}},
+    };
+    auto window = std::make_unique<HostWindow>();
+    for (const Case& c : cases) {
+        window->width = c.width;
+        window->height = c.height;
+        window->hskip = c.hskip;
+        window->format = c.format;
+        std::copy(c.pixels.begin(), c.pixels.end(), window->pixels);
+        Frame frame = frame_from_window(*window);
+        EXPECT_EQ(frame.width, c.expected.width) << c.name;
+        EXPECT_EQ(frame.height, c.expected.height) << c.name;
+        EXPECT_EQ(frame.rgb, c.expected.rgb) << c.name;
+    }
+}
+
+TEST(FrameReader, OnlyLinesInsideThePixelBufferAreRead) {
+    auto window = std::make_unique<HostWindow>();
+    window->format = FrameFormat::RGBA8888;
+    window->width = 640;
+    window->height = 480;  // six lines more than the buffer holds
+    EXPECT_EQ(frame_from_window(*window).height, 474u);
+    window->hskip = 640;  // every second line of RDRAM
+    EXPECT_EQ(frame_from_window(*window).height, 237u);
+    window->width = 0x1000000;  // a line larger than the buffer
+    window->hskip = 0;
+    EXPECT_EQ(frame_from_window(*window).height, 0u);
+}
+
+TEST(FrameReader, PpmRoundTripAndCrop) {
+    Frame frame{3, 2, {}};
+    for (u8 k = 0; k < 18; ++k) frame.rgb.push_back(static_cast<u8>(k * 13));
+    std::string path = testing::TempDir() + "frame_reader_test.ppm";
+    frame_write_ppm(path, frame);
+    Frame back = frame_read_ppm(path);
+    EXPECT_EQ(back.width, 3u);
+    EXPECT_EQ(back.height, 2u);
+    EXPECT_EQ(back.rgb, frame.rgb);
+    Frame top = frame_crop(back, 1);
+    EXPECT_EQ(top.height, 1u);
+    EXPECT_EQ(top.rgb, std::vector<u8>(frame.rgb.begin(), frame.rgb.begin() + 9));
+    std::remove(path.c_str());
+    EXPECT_TRUE(frame_read_ppm(path).rgb.empty());
+}
