@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <regex>
+#include <string>
+
+#include "core/mi.h"
+#include "core/run_loop.h"
+#include "host/host_window.h"
+#include "support/machine.h"
+
+namespace {
+
+constexpr u32 VI_STATUS = 0x04400000;
+constexpr u32 VI_ORIGIN = 0x04400004;
+constexpr u32 VI_WIDTH = 0x04400008;
+constexpr u32 VI_V_CURRENT = 0x04400010;
+constexpr u32 VI_V_SYNC = 0x04400018;
+constexpr u32 VI_H_START = 0x04400024;
+constexpr u32 VI_V_START = 0x04400028;
+constexpr u32 VI_X_SCALE = 0x04400030;
+constexpr u32 VI_Y_SCALE = 0x04400034;
+
+struct ViMachine {
+    std::unique_ptr<HostWindow> window;
+    DevicePtr device;
+    Device* d;
+
+    explicit ViMachine(bool with_window) {
+        MachineConfig config = headless_config();
+        if (with_window) {
+            window = std::make_unique<HostWindow>();
+            config.novideo = false;
+            config.window = window.get();
+        }
+        device = make_device(config);
+        d = device.get();
+    }
+    u32 load(u32 address) {
+        u32 word = 0xDEADBEEF;
+        bus_load_word(d, address, &word);
+        return word;
+    }
+    void store(u32 address, u32 value) { bus_store_word(d, address, value); }
+    bool interrupt() const { return (d->vr4300.mi.intr & MiInterruptBit::VI) != 0; }
+    // The usual 320-pixel, 16-bit picture.
+    void program_picture(u32 x_scale, u32 y_scale, u32 origin) {
+        store(VI_STATUS, 0x00003002);
+        store(VI_ORIGIN, origin);
+        store(VI_WIDTH, 320);
+        store(VI_H_START, 0x006C02EC);
+        store(VI_V_START, 0x002501FF);
+        store(VI_X_SCALE, x_scale);
+        store(VI_Y_SCALE, y_scale);
+    }
+};
+
+}  // namespace
+
+TEST(Vi, CurrentLineRunsFromZeroToTheSyncCountEven) {
+    struct Case {
+        u32 v_sync;
+        u32 countdown;
+        u32 line;
+    };
+    const Case cases[] = {{0, 520833, 0},   {525, 1041667, 0}, {525, 520833, 262}, {525, 0, 524},
+                          {524, 0, 524},    {1, 0, 0},         {0xFFFFFFFF, 0, 0xFFFFFFFE},
+                          {525, 0xFFFFFFFF, 0}};  // a countdown past the field's length is clamped at 0
+    ViMachine m(false);
+    for (const Case& c : cases) {
+        m.store(VI_V_SYNC, c.v_sync);
+        m.d->vi.field_countdown = c.countdown;
+        EXPECT_EQ(m.load(VI_V_CURRENT), c.line) << c.v_sync << " at " << c.countdown;
+    }
+}
+
+TEST(Vi, WritingTheCurrentLineAcknowledgesTheFieldInterrupt) {
+    ViMachine m(false);
+    m.store(VI_V_SYNC, 525);
+    m.d->vi.field_countdown = 0;
+    vi_field_event(&m.d->vi);
+    EXPECT_TRUE(m.interrupt());
+    EXPECT_EQ(m.d->vi.field_countdown, kViFieldCountdown);
+    m.store(VI_V_CURRENT, 0x1FE);
+    EXPECT_FALSE(m.interrupt());
+    EXPECT_EQ(m.load(VI_V_CURRENT), 0u);
+    EXPECT_EQ(m.load(VI_V_SYNC), 525u);
+    // Other registers merge byte lanes.
+    bus_store_word_masked(m.d, VI_V_SYNC, 0xAB000000, 0xFF000000);
+    EXPECT_EQ(m.load(VI_V_SYNC), 0xAB00020Du);
+}
+
+TEST(Vi, FieldGeometryComesFromTheRegisters) {
+    struct Case {
+        u32 x_scale, y_scale;
+        u32 width, height, hskip, format;
+    };
+    const Case cases[] = {
+        {0x200, 0x400, 320, 237, 0, 2},
+        {0x200, 0x800, 320, 474, 0, 2},
+        {0x400, 0x800, 640, 474, 0xFFFFFEC0, 2},  // hskip is a u32 difference
+        {0x000, 0x800, 0, 474, 320, 0},           // no width: no picture
+        {0x200, 0x000, 320, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ViMachine m(true);
+        m.program_picture(c.x_scale, c.y_scale, 0x100000);
+        m.d->vi.field_countdown = 0;
+        vi_field_event(&m.d->vi);
+        const HostWindow& w = *m.window;
+        EXPECT_EQ(w.width, c.width) << c.x_scale << "/" << c.y_scale;
+        EXPECT_EQ(w.height, c.height) << c.x_scale << "/" << c.y_scale;
+        EXPECT_EQ(w.hskip, c.hskip) << c.x_scale << "/" << c.y_scale;
+        EXPECT_EQ(w.format, c.format) << c.x_scale << "/" << c.y_scale;
+        EXPECT_EQ(m.d->vi.width, c.width);
+        EXPECT_EQ(m.d->vi.height, c.height);
+        EXPECT_EQ(m.d->vi.hstart, 0x6Cu);
+        EXPECT_EQ(m.d->vi.vend, 0x1FFu);
+        EXPECT_TRUE(m.interrupt());
+    }
+    // Edges in the wrong order give huge but defined sizes.
+    ViMachine m(true);
+    m.program_picture(0x200, 0x400, 0);
+    m.store(VI_H_START, 0x02EC006C);
+    m.store(VI_V_START, 0x01FF0025);
+    m.d->vi.field_countdown = 0;
+    vi_field_event(&m.d->vi);
+    EXPECT_EQ(m.window->height, 0x7FFFFF00u);  // (0x25 - 0x1FF as u32) >> 1, rounded to single precision
+    EXPECT_EQ(m.window->format, 2u);
+}
+
+TEST(Vi, TheFrameIsCopiedFromTheOriginAsFarAsRdramReaches) {
+    struct Case {
+        u32 origin;
+        u32 copied;
+    };
+    const Case cases[] = {{0x100000, kFrameBufferBytes}, {kRdramSize - kFrameBufferBytes, kFrameBufferBytes},
+                          {0x7FF000, 0x1000},           {0x800000, 0},
+                          {0xFFFFFF, 0},                {0x3F100000, kFrameBufferBytes}};  // bits above 23 ignored
+    for (const Case& c : cases) {
+        ViMachine m(true);
+        for (u32 i = 0; i < kRdramSize; i += 4) store_be32(m.d->ri.rdram + i, i * 2654435761u);
+        std::memset(m.window->pixels, 0xCD, kFrameBufferBytes);
+        m.program_picture(0x200, 0x400, c.origin);
+        m.d->vi.field_countdown = 0;
+        vi_field_event(&m.d->vi);
+        const u32 origin = c.origin & 0xFFFFFF;
+        if (c.copied) {
+            EXPECT_EQ(std::memcmp(m.window->pixels, m.d->ri.rdram + origin, c.copied), 0) << c.origin;
+        }
+        // Past what RDRAM holds the pixel buffer keeps its previous contents.
+        for (u32 i = c.copied; i < kFrameBufferBytes; ++i) ASSERT_EQ(m.window->pixels[i], 0xCD) << c.origin << " at " << i;
+        EXPECT_TRUE(m.interrupt());
+    }
+}
+
+TEST(Vi, AClosedWindowEndsTheRunBeforeTheFieldDoesAnything) {
+    ViMachine m(true);
+    m.program_picture(0x200, 0x400, 0);
+    std::memset(m.d->ri.rdram, 0x11, 64);
+    std::memset(m.window->pixels, 0xCD, kFrameBufferBytes);
+    m.window->quit = true;
+    m.d->vi.field_countdown = 0;
+    EXPECT_THROW(vi_field_event(&m.d->vi), RunLoopQuit);
+    EXPECT_EQ(m.window->pixels[0], 0xCD);
+    EXPECT_EQ(m.window->width, 0u);
+    EXPECT_FALSE(m.interrupt());
+}
+
+TEST(Vi, WithoutAWindowTheRateIsPrintedEverySixtyFields) {
+    ViMachine m(false);
+    // Measure over a known second so the figure is checkable.
+    m.d->vi.last_time = vi_milliseconds() - 1000;
+    testing::internal::CaptureStdout();
+    for (u32 field = 1; field < 60; ++field) vi_field_work(&m.d->vi);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    testing::internal::CaptureStdout();
+    vi_field_work(&m.d->vi);
+    const std::string line = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(std::regex_match(line, std::regex("VI/s: [0-9]+\\.[0-9]{2}\n"))) << line;
+    const double rate = std::strtod(line.c_str() + 6, nullptr);
+    EXPECT_GT(rate, 50.0);
+    EXPECT_LE(rate, 60.01);
+    EXPECT_EQ(m.d->vi.vi_count, 0u);
+}
