@@ -1,9 +1,15 @@
 #include "vr4300/vr4300.h"
 
-void vr4300_init(Vr4300Device* vr4300, Device* device) {
-    vr4300->device = device;
-    vr4300->mi.version = kMiVersionReset;
-    vr4300->mi.mode = kMiModeReset;
+#include "vr4300/pipeline.h"
+
+void vr4300_init(Vr4300Device* vr, Device* device) {
+    vr->device = device;
+    vr->signals = kSignalColdReset;
+    vr->mi.version = kMiVersionReset;
+    vr->mi.mode = kMiModeReset;
+    vr4300_tlb_init(&vr->tlb);
+    vr->fetch.segment = &EmptySegment;
+    vr->result.segment = &EmptySegment;
 }
 
-void vr4300_advance_cycle(Vr4300Device*) {}
+void vr4300_advance_cycle(Vr4300Device* vr) { vr4300_cycle(vr); }

@@ -1,0 +1,51 @@
+// VR4300 instruction decode: the operation ids, the decode flags, the two decode tables and the
+// operation table, all generated from the one list in vr4300/op_list.h.
+#pragma once
+
+#include <array>
+
+#include "core/decode.h"
+#include "vr4300/op_list.h"
+#include "vr4300/vr4300.h"
+
+// Decode flags.
+constexpr u32 kDecodeBranch = 0x80000000;  // the next instruction is in a delay slot
+constexpr u32 kDecodeStore = 0x40;
+constexpr u32 kDecodeLoad = 0x20;
+constexpr u32 kDecodeReadsRt = 0x10;
+constexpr u32 kDecodeReadsRs = 0x08;
+constexpr u32 kDecodeFpu = 0x04;        // needs Status.CU1
+constexpr u32 kDecodeRtIsFt = 0x02;     // the second operand is floating-point register ft
+constexpr u32 kDecodeFirstIsFs = 0x01;  // the first operand is floating-point register fs (bits 11-15)
+
+enum Vr4300OpId : u32 {
+    kOpInvalid = 0,
+#define VR4300_OP_ID(name, id, fn, group, field, flags) kOp_##name = id,
+    VR4300_OP_LIST(VR4300_OP_ID)
+#undef VR4300_OP_ID
+};
+constexpr u32 kVr4300OpCount = 185;
+
+// Decode groups and the first entry of each in the second table.
+constexpr u16 kGroupSpecial = 0x000;
+constexpr u16 kGroupRegimm = 0x040;
+constexpr u16 kGroupCop0 = 0x060;
+constexpr u16 kGroupCop0Co = 0x070;
+constexpr u16 kGroupCop1 = 0x0B0;
+constexpr u16 kGroupCop1Fmt = 0x0C0;
+constexpr u16 kGroupCop2 = 0x100;
+constexpr u16 kGroupPrimary = 0x120;
+constexpr u32 kVr4300DecodeSlots = 0x160;
+
+extern const std::array<DecodeGroup, 128> Vr4300DecodeGroupTable;
+extern const std::array<DecodedOp, kVr4300DecodeSlots> Vr4300DecodeTable;
+extern const std::array<Vr4300OpFn, kVr4300OpCount> Vr4300OpTable;
+
+inline DecodedOp vr4300_decode(u32 iw) {
+    const DecodeGroup g = Vr4300DecodeGroupTable[iw >> 25];
+    return Vr4300DecodeTable[g.base + ((iw >> g.shift) & g.mask)];
+}
+
+#define VR4300_DECLARE_OP(fn) int vr4300_op_##fn(Vr4300Device* vr, u32 iw, u64 rs, u64 rt);
+VR4300_OP_FUNCTIONS(VR4300_DECLARE_OP)
+#undef VR4300_DECLARE_OP

@@ -1,0 +1,42 @@
+// Placeholder for the floating-point unit: every COP1 computational, compare, conversion, branch and move
+// instruction does nothing until the floating-point unit replaces this file.
+#include "vr4300/decode.h"
+
+#define VR4300_FPU_STUB(fn) \
+    int vr4300_op_##fn(Vr4300Device*, u32, u64, u64) { return 0; }
+
+VR4300_FPU_STUB(bc1)
+VR4300_FPU_STUB(cfc1)
+VR4300_FPU_STUB(ctc1)
+VR4300_FPU_STUB(mfc1)
+VR4300_FPU_STUB(dmfc1)
+VR4300_FPU_STUB(mtc1)
+VR4300_FPU_STUB(dmtc1)
+VR4300_FPU_STUB(abs_fmt)
+VR4300_FPU_STUB(add_fmt)
+VR4300_FPU_STUB(sub_fmt)
+VR4300_FPU_STUB(mul_fmt)
+VR4300_FPU_STUB(div_fmt)
+VR4300_FPU_STUB(sqrt_fmt)
+VR4300_FPU_STUB(mov_fmt)
+VR4300_FPU_STUB(neg_fmt)
+VR4300_FPU_STUB(c_eq_fmt)
+VR4300_FPU_STUB(c_f_fmt)
+VR4300_FPU_STUB(c_le_fmt)
+VR4300_FPU_STUB(c_lt_fmt)
+VR4300_FPU_STUB(c_ueq_fmt)
+VR4300_FPU_STUB(c_ule_fmt)
+VR4300_FPU_STUB(c_ult_fmt)
+VR4300_FPU_STUB(c_un_fmt)
+VR4300_FPU_STUB(ceil_l_fmt)
+VR4300_FPU_STUB(ceil_w_fmt)
+VR4300_FPU_STUB(floor_l_fmt)
+VR4300_FPU_STUB(floor_w_fmt)
+VR4300_FPU_STUB(round_l_fmt)
+VR4300_FPU_STUB(round_w_fmt)
+VR4300_FPU_STUB(trunc_l_fmt)
+VR4300_FPU_STUB(trunc_w_fmt)
+VR4300_FPU_STUB(cvt_d_fmt)
+VR4300_FPU_STUB(cvt_l_fmt)
+VR4300_FPU_STUB(cvt_s_fmt)
+VR4300_FPU_STUB(cvt_w_fmt)

@@ -1,0 +1,52 @@
+// The decode tables and the operation table, built at compile time from VR4300_OP_LIST.
+#include <array>
+
+#include "vr4300/decode.h"
+
+namespace {
+
+struct OpRow {
+    u32 id;
+    u16 group;
+    u16 field;
+    u32 flags;
+    Vr4300OpFn fn;
+};
+
+constexpr OpRow kOpRows[] = {
+#define VR4300_OP_ROW(name, id, fn, group, field, flags) {id, kGroup##group, field, flags, vr4300_op_##fn},
+    VR4300_OP_LIST(VR4300_OP_ROW)
+#undef VR4300_OP_ROW
+};
+
+constexpr std::array<DecodeGroup, 128> make_groups() {
+    std::array<DecodeGroup, 128> groups{};
+    for (u32 i = 0; i < 128; ++i) groups[i] = {kGroupPrimary, 26, 0x3F};
+    groups[0x00] = groups[0x01] = {kGroupSpecial, 0, 0x3F};
+    groups[0x02] = groups[0x03] = {kGroupRegimm, 16, 0x1F};
+    groups[0x20] = {kGroupCop0, 21, 0x0F};
+    groups[0x21] = {kGroupCop0Co, 0, 0x3F};
+    groups[0x22] = {kGroupCop1, 21, 0x0F};
+    groups[0x23] = {kGroupCop1Fmt, 0, 0x3F};
+    groups[0x24] = groups[0x25] = {kGroupCop2, 21, 0x1F};
+    return groups;
+}
+
+constexpr std::array<DecodedOp, kVr4300DecodeSlots> make_decode_table() {
+    std::array<DecodedOp, kVr4300DecodeSlots> table{};
+    for (const OpRow& row : kOpRows) table[row.group + row.field] = {row.id, row.flags};
+    return table;
+}
+
+constexpr std::array<Vr4300OpFn, kVr4300OpCount> make_op_table() {
+    std::array<Vr4300OpFn, kVr4300OpCount> table{};
+    for (Vr4300OpFn& fn : table) fn = vr4300_op_ignored;
+    for (const OpRow& row : kOpRows) table[row.id] = row.fn;
+    return table;
+}
+
+}  // namespace
+
+constexpr std::array<DecodeGroup, 128> Vr4300DecodeGroupTable = make_groups();
+constexpr std::array<DecodedOp, kVr4300DecodeSlots> Vr4300DecodeTable = make_decode_table();
+constexpr std::array<Vr4300OpFn, kVr4300OpCount> Vr4300OpTable = make_op_table();

@@ -1,0 +1,58 @@
+// The entries of `PipelineEntryTable`: where a cycle starts again after a stall, a miss, an idle loop
+// or an exception. Each runs its stage and every younger one, in their fault-aware form.
+#include "vr4300/pipeline.h"
+
+#include <cstdio>
+
+namespace {
+
+void resume_from_ic(Vr4300Device* vr) { vr4300_ic_step<true>(vr); }
+
+void resume_from_rf(Vr4300Device* vr) {
+    if (vr4300_rf_step<true>(vr)) vr4300_ic_step<true>(vr);
+}
+
+void resume_from_ex(Vr4300Device* vr) {
+    if (vr4300_ex_step<true>(vr)) resume_from_rf(vr);
+}
+
+void resume_from_dc(Vr4300Device* vr) {
+    if (vr4300_dc_step<true>(vr)) resume_from_ex(vr);
+}
+
+// The flush flag lasts five passes of this entry after an exception reset the pass counter.
+void resume_from_wb(Vr4300Device* vr) {
+    if (vr->flush_passes++ > 3) vr->flush = 0;
+    vr4300_wb_step<true>(vr);
+    resume_from_dc(vr);
+}
+
+// Idle loop: only Count and the interrupt test run.
+void resume_interrupt_check(Vr4300Device* vr) {
+    if (vr4300_interrupt_pending(vr)) vr4300_take_interrupt(vr);
+}
+
+void resume_stopped(Vr4300Device*) {}
+
+}  // namespace
+
+const Vr4300EntryFn PipelineEntryTable[kPipelineEntries] = {
+    resume_from_wb, resume_from_dc,         resume_from_ex,          resume_from_rf,
+    resume_from_ic, resume_interrupt_check, vr4300_resume_data_miss, resume_stopped,
+};
+
+// There is no address-error exception: a fetch pc outside every segment of the current mode stops the
+// processor for good. Its cycle is still called, so Count runs on and the rest of the machine with it.
+void vr4300_stop_fetch(Vr4300Device* vr, u64 pc) {
+    std::printf("VR4300: the fetch address 0x%016llx lies in no address segment; the processor stops.\n",
+                static_cast<unsigned long long>(pc));
+    vr->regs[kRegResumeSlot] = kResumeStopped;
+    vr->stall_count = 0;
+    vr->fetch.segment = &EmptySegment;
+}
+
+bool vr4300_refresh_fetch_segment(Vr4300Device* vr, u64 pc) {
+    const SegmentDescriptor* s = vr4300_segment_lookup(pc, vr4300_cp0(vr, Cp0::Status));
+    vr->fetch.segment = s ? s : &EmptySegment;
+    return s != nullptr;
+}

@@ -1,0 +1,165 @@
+// The five pipeline stages, each written once for both forms: the plain form (kFaultAware false) that the
+// ordinary cycle runs, with no fault-code tests, and the fault-aware form that the entries of
+// `PipelineEntryTable` run while a stall is resolved or killed instructions drain after an exception.
+// A stage returns false when it has ended the cycle.
+#pragma once
+
+#include "core/mi.h"
+#include "vr4300/decode.h"
+#include "vr4300/vr4300.h"
+
+inline bool vr4300_interrupt_pending(Vr4300Device* vr) {
+    u64 status = vr4300_cp0(vr, Cp0::Status);
+    u64 cause = __atomic_load_n(&vr4300_cause(vr), __ATOMIC_RELAXED);
+    return (status & 7) == kStatusIE && (cause & status & 0xFF00) != 0;
+}
+
+template <bool kFaultAware>
+inline void vr4300_wb_step(Vr4300Device* vr) {
+    if (kFaultAware && vr->writeback.common.fault != kFaultNone) return;
+    vr->regs[vr->writeback.dest] = vr->writeback.result;
+}
+
+template <bool kFaultAware>
+inline bool vr4300_dc_step(Vr4300Device* vr) {
+    Vr4300ResultLatch& r = vr->result;
+    Vr4300WritebackLatch& w = vr->writeback;
+    w.common = r.common;
+    if (kFaultAware && r.common.fault != kFaultNone) {
+        w.dest = 0;
+        return true;
+    }
+    w.result = r.result;
+    w.dest = r.dest;
+    if (vr->signals & kSignalColdReset) [[unlikely]] {
+        vr4300_cold_reset(vr);
+        return false;
+    }
+    if (vr4300_interrupt_pending(vr)) [[unlikely]] {
+        vr4300_take_interrupt(vr);
+        return false;
+    }
+    if (r.request.kind != kRequestNone) return vr4300_dc_access(vr);
+    return true;
+}
+
+template <bool kFaultAware>
+inline bool vr4300_ex_step(Vr4300Device* vr) {
+    Vr4300DecodeLatch& d = vr->decode;
+    Vr4300ResultLatch& r = vr->result;
+    r.common = d.common;
+    if (kFaultAware && d.common.fault != kFaultNone) {
+        r.dest = 0;
+        return true;
+    }
+    const u32 iw = d.iw;
+    const u32 flags = d.op.flags;
+    u32 first = (iw >> 21) & 31;
+    u32 second = (iw >> 16) & 31;
+    if (flags & kDecodeFpu) [[unlikely]] {
+        u64 status = vr4300_cp0(vr, Cp0::Status);
+        if (!(status & kStatusCU1)) {
+            vr4300_coprocessor_unusable_exception(vr);
+            return false;
+        }
+        // With FR clear the odd registers are the upper halves of the even ones.
+        u32 pair_mask = (status & kStatusFR) ? ~0u : ~1u;
+        if (flags & kDecodeFirstIsFs) first = kRegFpr + (((iw >> 11) & 31) & pair_mask);
+        if (flags & kDecodeRtIsFt) second = kRegFpr + (second & pair_mask);
+    }
+    // Load-use interlock: the instruction just ahead loaded a register this one reads.
+    if (r.request.kind == kRequestLoad &&
+        (((flags & kDecodeReadsRs) && r.dest == first) || ((flags & kDecodeReadsRt) && r.dest == second))) {
+        r.request.kind = kRequestNone;
+        vr->stall_count = 0;
+        vr->regs[kRegResumeSlot] = kResumeFromEx;
+        return false;
+    }
+    // Forwarding: the result now in the writeback latch is seen by the two operands only.
+    const u32 wd = vr->writeback.dest;
+    const u64 saved = vr->regs[wd];
+    vr->regs[wd] = vr->writeback.result;
+    vr->regs[0] = 0;
+    const u64 a = vr->regs[first];
+    const u64 b = vr->regs[second];
+    vr->regs[wd] = saved;
+    r.dest = 0;
+    r.request.kind = kRequestNone;
+    return Vr4300OpTable[d.op.op_id](vr, iw, a, b) == 0;
+}
+
+template <bool kFaultAware>
+inline bool vr4300_rf_step(Vr4300Device* vr) {
+    Vr4300FetchLatch& f = vr->fetch;
+    Vr4300DecodeLatch& d = vr->decode;
+    d.common = f.common;
+    if (kFaultAware && f.common.fault != kFaultNone) return true;
+    const u64 pc = f.common.pc;
+    const SegmentDescriptor* seg = f.segment;
+    u32 p;
+    u8 cached;
+    if (!seg->mapped) [[likely]] {
+        p = static_cast<u32>(pc - seg->offset);
+        cached = seg->cached;
+    } else {
+        Vr4300Translation t = vr4300_tlb_translate(vr, pc, 0);
+        if (t.fault != kTlbOk) {
+            vr4300_fetch_tlb_exception(vr, pc, seg, t.fault);
+            return false;
+        }
+        p = t.paddr;
+        cached = t.cached;
+    }
+    const InstrCacheLine& line = vr->icache[(pc >> 5) & 0x1FF];
+    if (cached && (line.tag & kCacheLineValid) && ((line.tag ^ p) & kCacheTagPage) == 0) [[likely]] {
+        d.iw = line.words[(pc >> 2) & 7] & d.keep_mask;
+        return true;
+    }
+    vr->fetch_miss.paddr = p;
+    vr->fetch_miss.cached = cached;
+    vr4300_fetch_miss_service(vr);
+    return false;
+}
+
+template <bool kFaultAware>
+inline void vr4300_ic_step(Vr4300Device* vr) {
+    Vr4300FetchLatch& f = vr->fetch;
+    Vr4300DecodeLatch& d = vr->decode;
+    if (kFaultAware) {
+        f.common.fault = kFaultNone;
+        vr->regs[kRegResumeSlot] = kResumeFromWb;
+    }
+    // The masked word goes back into the latch: a nullified delay slot is the word 0 in every field.
+    const u32 iw = d.iw & d.keep_mask;
+    d.iw = iw;
+    d.op = vr4300_decode(iw);
+    d.keep_mask = ~0u;
+    const u64 pc = vr->next_fetch_pc;
+    f.common.pc = pc;
+    vr->next_fetch_pc = pc + 4;
+    f.common.delay_slot = d.op.flags & kDelaySlotBit;
+    if (pc - f.segment->start >= f.segment->length) [[unlikely]] {
+        if (!vr4300_refresh_fetch_segment(vr, pc)) vr4300_stop_fetch(vr, pc);
+    }
+}
+
+// One processor cycle.
+inline void vr4300_cycle(Vr4300Device* vr) {
+    const u64 count = vr->regs[kRegCp0 + Cp0::Count] + 1;
+    vr->regs[kRegCp0 + Cp0::Count] = count;
+    if (static_cast<u32>(vr->regs[kRegCp0 + Cp0::Compare]) == static_cast<u32>(count >> 1)) [[unlikely]]
+        cause_set_bits(vr, kCauseCompareLine);
+    if (vr->stall_count) {
+        --vr->stall_count;
+        return;
+    }
+    if (vr->regs[kRegResumeSlot] | vr->flush) [[unlikely]] {
+        PipelineEntryTable[vr->regs[kRegResumeSlot]](vr);
+        return;
+    }
+    vr4300_wb_step<false>(vr);
+    if (!vr4300_dc_step<false>(vr)) return;
+    if (!vr4300_ex_step<false>(vr)) return;
+    if (!vr4300_rf_step<false>(vr)) return;
+    vr4300_ic_step<false>(vr);
+}
