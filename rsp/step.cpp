@@ -44,9 +44,13 @@ void rsp_step(RspDevice* rsp) {
 
     // DF
     RspResultLatch& ex = rsp->ex_df;
-    rsp->wb.pc = ex.pc;
-    rsp->wb.result = ex.result;
-    rsp->wb.destination = ex.destination;
+    // The three words are written one by one in EX; read them one by one too (a wider combined load
+    // would wait for both narrow stores to retire).
+    u32 pc = ex.pc, result = ex.result, destination = ex.destination;
+    asm("" : "+r"(pc), "+r"(result), "+r"(destination));
+    rsp->wb.pc = pc;
+    rsp->wb.result = result;
+    rsp->wb.destination = destination;
     RspMemRequest& request = ex.request;
     if (request.kind != RspMemKind::None) {
         const u32 a = request.address & (kRspDmemSize - 1);
@@ -95,9 +99,9 @@ void rsp_step(RspDevice* rsp) {
     }
 
     // IF
-    const u32 pc = fetch.fetch_pc;
-    fetch.fetch_pc = (pc + 4) & 0xFFC;
-    fetch.pc = pc;
-    fetch.iw = rsp->imem[pc >> 2];
-    fetch.op = rsp->predecode[pc >> 2];
+    const u32 fetch_pc = fetch.fetch_pc;
+    fetch.fetch_pc = (fetch_pc + 4) & 0xFFC;
+    fetch.pc = fetch_pc;
+    fetch.iw = rsp->imem[fetch_pc >> 2];
+    fetch.op = rsp->predecode[fetch_pc >> 2];
 }

@@ -3,15 +3,68 @@
 // 2k high and 2k + 1 low); with the lanes held as host-order u16, register byte j is host byte j ^ 1.
 #include <bit>
 
+#if defined(__SSE4_1__)
+#include <smmintrin.h>
+#elif defined(__SSSE3__)
+#include <tmmintrin.h>
+#endif
+
 #include "rsp/rsp.h"
 
 namespace {
 
 constexpr u32 kDmemMask = kRspDmemSize - 1;
 
-inline u8& reg_byte(u16* reg, u32 j) { return reinterpret_cast<u8*>(reg)[(j & 15) ^ 1]; }
-
 inline u32 mask_bits(__m128i mask) { return static_cast<u32>(_mm_movemask_epi8(mask)); }
+
+inline __m128i byte_index() { return _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15); }
+
+// Host-order lanes to big-endian register bytes and back (the same swap both ways).
+inline __m128i swap_lane_bytes(__m128i v) { return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8)); }
+
+// Byte j of the result is byte (j + k) & 15 of v.
+inline __m128i rotate_bytes(__m128i v, u32 k) {
+#if defined(__SSSE3__)
+    const __m128i index = _mm_and_si128(_mm_add_epi8(byte_index(), _mm_set1_epi8(static_cast<char>(k))), _mm_set1_epi8(15));
+    return _mm_shuffle_epi8(v, index);
+#else
+    alignas(16) u8 twice[32];
+    _mm_store_si128(reinterpret_cast<__m128i*>(twice), v);
+    _mm_store_si128(reinterpret_cast<__m128i*>(twice + 16), v);
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(twice + (k & 15)));
+#endif
+}
+
+// Bytes j with first <= j < last set (first, last <= 31).
+inline __m128i byte_range(u32 first, u32 last) {
+    const __m128i j = byte_index();
+    return _mm_andnot_si128(_mm_cmplt_epi8(j, _mm_set1_epi8(static_cast<char>(first))),
+                            _mm_cmplt_epi8(j, _mm_set1_epi8(static_cast<char>(last))));
+}
+
+inline __m128i select_bytes(__m128i mask, __m128i if_set, __m128i if_clear) {
+#if defined(__SSE4_1__)
+    return _mm_blendv_epi8(if_clear, if_set, mask);
+#else
+    return _mm_or_si128(_mm_and_si128(mask, if_set), _mm_andnot_si128(mask, if_clear));
+#endif
+}
+
+// The 16-byte window of element and packed transfers: the doubleword holding the address and the one
+// after it, which wraps to DMEM 0 at the end of DMEM.
+inline __m128i load_window(const u8* dmem, u32 b) {
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dmem + b)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dmem + ((b + 8) & 0xFF8))));
+}
+
+inline void store_window(u8* dmem, u32 b, __m128i w) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dmem + b), w);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dmem + ((b + 8) & 0xFF8)), _mm_unpackhi_epi64(w, w));
+}
+
+inline void store_register(u16* reg, __m128i be_bytes) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(reg), swap_lane_bytes(be_bytes));
+}
 
 // The signed 7-bit offset, scaled by the access size.
 inline u32 vec_address(u32 iw, u32 rs, u32 scale) {
@@ -30,11 +83,8 @@ inline RspMemRequest& begin_request(RspDevice* rsp, u32 iw, u32 kind, u32 addres
     return request;
 }
 
-// Byte mask of bytes [first, last) of the 16-byte request data.
-inline void set_byte_mask(RspMemRequest& request, u32 first, u32 last) {
-    alignas(16) u8 bytes[16];
-    for (u32 i = 0; i < 16; ++i) bytes[i] = (i >= first && i < last) ? 0xFF : 0;
-    _mm_store_si128(reinterpret_cast<__m128i*>(request.data), _mm_load_si128(reinterpret_cast<const __m128i*>(bytes)));
+inline void set_mask(RspMemRequest& request, __m128i mask) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(request.data), mask);
 }
 
 }  // namespace
@@ -44,7 +94,7 @@ void rsp_op_vec_ldst_element(RspDevice* rsp, u32 iw, u32 rs, u32) {
     const u32 scale = (iw >> 11) & 3;
     RspMemRequest& request = begin_request(rsp, iw, RspMemKind::Element, vec_address(iw, rs, scale),
                                            rsp_vec_load_element_exec, rsp_vec_store_element_exec);
-    set_byte_mask(request, 0, 1u << scale);
+    set_mask(request, byte_range(0, 1u << scale));
 }
 
 // LPV, LUV / SPV, SUV: eight bytes, one per lane, at bit 8 (packed) or bit 7 (unsigned packed) of the lane.
@@ -68,50 +118,57 @@ void rsp_op_vec_ldst_quad(RspDevice* rsp, u32 iw, u32 rs, u32) {
     const u32 q = address & 15;
     if (rest) {
         request.element = 0;
-        set_byte_mask(request, 0, q);
+        set_mask(request, byte_range(0, q));
     } else {
-        set_byte_mask(request, q, 16);
+        set_mask(request, byte_range(q, 16));
     }
 }
 
-// Element transfers: DMEM bytes a .. a + n - 1 (wrapping at the end of DMEM). Loads drop register bytes
-// past 15; stores wrap around the register.
-void rsp_vec_load_element_exec(RspDevice* rsp, u32 a, u32 e, u16* reg, __m128i, __m128i mask) {
+// Element transfers: window bytes (a & 7) .. (a & 7) + n - 1, that is DMEM a .. a + n - 1 wrapping at
+// the end of DMEM. Loads drop register bytes past 15; stores wrap around the register.
+void rsp_vec_load_element_exec(RspDevice* rsp, u32 a, u32 e, u16* reg, __m128i reg_copy, __m128i mask) {
     const u32 n = static_cast<u32>(std::popcount(mask_bits(mask)));
-    for (u32 i = 0; i < n && e + i <= 15; ++i) reg_byte(reg, e + i) = rsp->dmem[(a + i) & kDmemMask];
+    const __m128i moved = rotate_bytes(load_window(rsp->dmem, a & 0xFF8), ((a & 7) - e) & 15);
+    store_register(reg, select_bytes(byte_range(e, e + n), moved, swap_lane_bytes(reg_copy)));
 }
 
 void rsp_vec_store_element_exec(RspDevice* rsp, u32 a, u32 e, u16*, __m128i reg_copy, __m128i mask) {
-    alignas(16) u16 copy[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(copy), reg_copy);
     const u32 n = static_cast<u32>(std::popcount(mask_bits(mask)));
-    for (u32 i = 0; i < n; ++i) rsp->dmem[(a + i) & kDmemMask] = reg_byte(copy, e + i);
+    const u32 b = a & 0xFF8, first = a & 7;
+    const __m128i moved = rotate_bytes(swap_lane_bytes(reg_copy), (e - first) & 15);
+    store_window(rsp->dmem, b, select_bytes(byte_range(first, first + n), moved, load_window(rsp->dmem, b)));
 }
 
+// Packed transfers: eight window bytes, one per lane at bits 15-8 (LPV, SPV) or 14-7 (LUV, SUV).
 void rsp_vec_load_packed_exec(RspDevice* rsp, u32 a, u32, u16* reg, __m128i, __m128i data) {
+    const __m128i bytes = rotate_bytes(load_window(rsp->dmem, a & 0xFF8), a & 7);
+    const __m128i lanes = _mm_unpacklo_epi8(_mm_setzero_si128(), bytes);  // byte << 8
     const u32 shift = static_cast<u32>(_mm_cvtsi128_si32(data));
-    for (u32 i = 0; i < 8; ++i) reg[i] = static_cast<u16>(rsp->dmem[(a + i) & kDmemMask] << shift);
+    _mm_store_si128(reinterpret_cast<__m128i*>(reg), _mm_srl_epi16(lanes, _mm_cvtsi32_si128(static_cast<int>(8 - shift))));
 }
 
 void rsp_vec_store_packed_exec(RspDevice* rsp, u32 a, u32, u16*, __m128i reg_copy, __m128i data) {
-    alignas(16) u16 lanes[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), reg_copy);
-    const u32 shift = static_cast<u32>(_mm_cvtsi128_si32(data));
-    for (u32 i = 0; i < 8; ++i) rsp->dmem[(a + i) & kDmemMask] = static_cast<u8>(lanes[i] >> shift);
+    const __m128i shifted = _mm_srl_epi16(reg_copy, _mm_cvtsi32_si128(_mm_cvtsi128_si32(data)));
+    const __m128i bytes = _mm_packus_epi16(_mm_and_si128(shifted, _mm_set1_epi16(0xFF)), _mm_setzero_si128());
+    if (a <= kRspDmemSize - 8) [[likely]] {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(rsp->dmem + a), bytes);
+    } else {  // past the end of DMEM the bytes wrap to its start
+        alignas(16) u8 out[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(out), bytes);
+        for (u32 i = 0; i < 8; ++i) rsp->dmem[(a + i) & kDmemMask] = out[i];
+    }
 }
 
-void rsp_vec_load_quad_exec(RspDevice* rsp, u32 a, u32 e, u16* reg, __m128i, __m128i mask) {
-    const u8* line = rsp->dmem + (a & 0xFF0);
-    const u32 bits = mask_bits(mask), rotate = e - (a & 15);
-    for (u32 x = 0; x < 16; ++x)
-        if (bits & (1u << x)) reg_byte(reg, rotate + x) = line[x];
+// Quad and rest transfers move the masked bytes of the 16-byte line, register byte (x + element - q)
+// & 15 with line byte x.
+void rsp_vec_load_quad_exec(RspDevice* rsp, u32 a, u32 e, u16* reg, __m128i reg_copy, __m128i mask) {
+    const __m128i line = _mm_load_si128(reinterpret_cast<const __m128i*>(rsp->dmem + (a & 0xFF0)));
+    const u32 k = ((a & 15) - e) & 15;
+    store_register(reg, select_bytes(rotate_bytes(mask, k), rotate_bytes(line, k), swap_lane_bytes(reg_copy)));
 }
 
 void rsp_vec_store_quad_exec(RspDevice* rsp, u32 a, u32 e, u16*, __m128i reg_copy, __m128i mask) {
-    alignas(16) u16 copy[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(copy), reg_copy);
-    u8* line = rsp->dmem + (a & 0xFF0);
-    const u32 bits = mask_bits(mask), rotate = e - (a & 15);
-    for (u32 x = 0; x < 16; ++x)
-        if (bits & (1u << x)) line[x] = reg_byte(copy, rotate + x);
+    __m128i* line = reinterpret_cast<__m128i*>(rsp->dmem + (a & 0xFF0));
+    const __m128i moved = rotate_bytes(swap_lane_bytes(reg_copy), (e - (a & 15)) & 15);
+    _mm_store_si128(line, select_bytes(mask, moved, _mm_load_si128(line)));
 }
