@@ -47,7 +47,8 @@ struct PiMachine {
     DevicePtr device;
     Device* d;
 
-    explicit PiMachine(u64 rom_size = 0x2000, MappedFile* sram = nullptr, MappedFile* flash = nullptr) {
+    explicit PiMachine(u64 rom_size = 0x2000, MappedFile* sram = nullptr, MappedFile* flash = nullptr,
+                       const u8* dd_ipl = nullptr) {
         rom.resize(rom_size);
         for (u64 i = 0; i < rom_size; ++i) rom[i] = static_cast<u8>(i * 7 + 3);
         MachineConfig config = headless_config();
@@ -55,6 +56,7 @@ struct PiMachine {
         config.cart_size = rom_size;
         config.sram = sram;
         config.flash = flash;
+        config.dd_ipl = dd_ipl;
         device = make_device(config);
         d = device.get();
     }

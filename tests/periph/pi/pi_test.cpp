@@ -164,3 +164,33 @@ TEST(Pi, RomWindowReadsBigEndianWordsAndIgnoresWrites) {
     EXPECT_EQ(m.rom, rom);
     EXPECT_EQ(m.load(0x10000000), load_be32(m.rom.data()));
 }
+
+TEST(Pi, DiskDriveAddressesServeTheIplRomAndTheC2Area) {
+    std::vector<u8> ipl(kDdIplSize);
+    for (u32 i = 0; i < kDdIplSize; ++i) ipl[i] = static_cast<u8>(i ^ (i >> 9));
+    struct Case {
+        u32 cart_addr;
+        u32 length_register;
+        std::vector<u8> expected;  // the first bytes RDRAM holds afterwards; 0xEE is untouched
+    };
+    const std::vector<u8> ipl_tail(ipl.end() - 8, ipl.end());
+    std::vector<u8> tail_then_untouched = ipl_tail;
+    tail_then_untouched.resize(16, 0xEE);
+    const Case cases[] = {
+        {0x063FFFF8, 15, tail_then_untouched},                        // the rest of the 4 MB image
+        {0x06000010, 7, {ipl.begin() + 0x10, ipl.begin() + 0x18}},    // from inside the image
+        {0x05000000, 15, std::vector<u8>(16, 0x00)},                   // the C2 area reads as zeros
+        {0x05000100, 15, std::vector<u8>(16, 0xEE)},                   // nothing else in the drive moves
+    };
+    for (const Case& c : cases) {
+        PiMachine m(0x2000, nullptr, nullptr, ipl.data());
+        std::memset(m.rdram(), 0xEE, 64);
+        m.dma(0, c.cart_addr, c.length_register, false);
+        EXPECT_EQ(std::vector<u8>(m.rdram(), m.rdram() + c.expected.size()), c.expected) << std::hex << c.cart_addr;
+    }
+    // Without an IPL ROM the drive's ROM addresses move nothing.
+    PiMachine m;
+    std::memset(m.rdram(), 0xEE, 16);
+    m.dma(0, 0x06000000, 7, false);
+    EXPECT_EQ(m.rdram()[0], 0xEE);
+}
