@@ -115,6 +115,16 @@ TEST(RspVectorUnit, InstructionChainsMatchTheReference) {
     }
 }
 
+// The tests' funct-to-id list and the processor's decode were written apart; they must agree, and every
+// vector computational word must carry the vector flag.
+TEST(RspVectorUnit, DecodeSendsEachFunctToItsFunction) {
+    for (u32 funct = 0; funct < 64; ++funct) {
+        const DecodedOp op = rsp_decode_word(vu_instruction(funct, 3, 4, 5, 6));
+        EXPECT_EQ(op.op_id, kVuOpIdByFunct[funct]) << "funct " << funct;
+        EXPECT_TRUE(op.flags & RspDecodeFlag::Vector) << "funct " << funct;
+    }
+}
+
 TEST(RspVectorUnit, ElementShuffleFollowsTheTable) {
     constexpr u16 kSource[16][8] = {
         {0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 2, 3, 4, 5, 6, 7}, {0, 0, 2, 2, 4, 4, 6, 6}, {1, 1, 3, 3, 5, 5, 7, 7},
@@ -151,6 +161,8 @@ struct GoldenCase {
     u64 acc_after;
     int check_acc;  // 0: only the result
 };
+
+void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
 
 class RspVectorGolden : public ::testing::TestWithParam<GoldenCase> {};
 
