@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/run_loop.h"
+#include "host/identify.h"
 
 Device* device_allocate() {
     void* block = mmap(nullptr, sizeof(Device), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -71,6 +72,8 @@ bool device_construct(Device* device, const MachineConfig& config) {
     pi_init(&device->pi, device, config.cart_rom, config.cart_size, config.sram, config.flash);
     ri_init(&device->ri, device);
     si_init(&device->si, device, config.pif_rom, config.eeprom, config.eeprom_size, config.ports);
+    if (!host_detect_cic_seed(device, config.cart_rom, config.cart_size, config.dd_ipl != nullptr))
+        return construction_failed();
     if (!vi_init(&device->vi, device, config.window, config.novideo)) return construction_failed();
     rdp_init(&device->rdp, device);
     rsp_init(&device->rsp, device);

@@ -60,6 +60,10 @@ struct ControllerPort {
     MappedFile* tpak_rom;
     MappedFile* tpak_save;
     u8 present;  // named on the command line; port 1 counts as present whatever this says
+    // The paths of the -controller description, from which start-up opens the files above.
+    const char* mempak_path;
+    const char* tpak_rom_path;
+    const char* tpak_save_path;
     u32 tpak_power;
     u32 tpak_mode;
     u32 tpak_status_changed;

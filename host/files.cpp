@@ -1,0 +1,185 @@
+#include "host/files.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+// The start of the pak's file-system header as the console formats it: the id block, then the same
+// 32-byte block at 0x20, 0x60, 0x80 and 0xC0 (each ending in its checksum bytes 66 25 99 CD), then the
+// first index-table bytes.
+const u8 MemPakTemplate[kMemPakTemplateSize] = {
+    0x81, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F,  //
+    0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x1E, 0x1F,  //
+    0xFF, 0xFF, 0xFF, 0xFF, 0x05, 0x1A, 0x5F, 0x13, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  //
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0xFF, 0x66, 0x25, 0x99, 0xCD,  //
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  //
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  //
+    0xFF, 0xFF, 0xFF, 0xFF, 0x05, 0x1A, 0x5F, 0x13, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  //
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0xFF, 0x66, 0x25, 0x99, 0xCD,  //
+    0xFF, 0xFF, 0xFF, 0xFF, 0x05, 0x1A, 0x5F, 0x13, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  //
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0xFF, 0x66, 0x25, 0x99, 0xCD,  //
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  //
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  //
+    0xFF, 0xFF, 0xFF, 0xFF, 0x05, 0x1A, 0x5F, 0x13, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  //
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0xFF, 0x66, 0x25, 0x99, 0xCD,  //
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  //
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  //
+    0x00, 0x71, 0x00, 0x03, 0x00, 0x03, 0x00, 0x03, 0x00, 0x03, 0x00, 0x03, 0x00, 0x03, 0x00, 0x03,  //
+};
+
+namespace {
+
+constexpr u64 kGbRomViewMinimum = 0x8000;  // the fixed bank and the first switchable one
+
+u64 page_round_up(u64 n) {
+    const u64 page = static_cast<u64>(sysconf(_SC_PAGESIZE));
+    return (n + page - 1) / page * page;
+}
+
+// Opens a file for this process alone: the exclusive lock belongs to the open file, so a second open of
+// the same file, from here or elsewhere, is refused while this one stays open.
+int open_unshared(const char* path, int flags) {
+    const int fd = open(path, flags | O_CLOEXEC, 0644);
+    if (fd < 0) return -1;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Maps `size` bytes of `fd` read/write and shared.
+int map_shared(int fd, u64 size, MappedFile* out) {
+    void* view = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (view == MAP_FAILED) {
+        close(fd);
+        return -2;
+    }
+    posix_madvise(view, size, POSIX_MADV_RANDOM);
+    *out = MappedFile{static_cast<u8*>(view), size, view, size, fd};
+    return 0;
+}
+
+}  // namespace
+
+int host_map_file_readonly(const char* path, MappedFile* out, u64 view_minimum) {
+    const int fd = open_unshared(path, O_RDONLY);
+    if (fd < 0) return -1;
+    struct stat info;
+    if (fstat(fd, &info) != 0) {
+        close(fd);
+        return -1;
+    }
+    // The size is seen as a 32-bit value; an empty file (or a multiple of 4 GB) cannot be mapped.
+    const u64 size = static_cast<u32>(info.st_size);
+    if (size == 0) {
+        close(fd);
+        return -2;
+    }
+
+    // A zero-filled view of at least `view_minimum` bytes with the file laid over its start; the file's
+    // last page reads zero past its end as well.
+    const u64 view_size = page_round_up(size > view_minimum ? size : view_minimum);
+    void* view = mmap(nullptr, view_size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (view == MAP_FAILED) {
+        close(fd);
+        return -2;
+    }
+    if (mmap(view, size, PROT_READ, MAP_SHARED | MAP_FIXED, fd, 0) == MAP_FAILED) {
+        munmap(view, view_size);
+        close(fd);
+        return -3;
+    }
+    posix_madvise(view, size, POSIX_MADV_RANDOM);
+    *out = MappedFile{static_cast<u8*>(view), size, view, view_size, fd};
+    return 0;
+}
+
+int host_map_file_sized(const char* path, u64 size, MappedFile* out, bool* created) {
+    bool new_file = false;
+    int fd = open_unshared(path, O_RDWR);
+    if (fd < 0) {
+        fd = open_unshared(path, O_RDWR | O_CREAT | O_EXCL);
+        if (fd < 0) return -1;
+        new_file = true;
+    }
+    if (created) *created = new_file;
+
+    struct stat info;
+    if (fstat(fd, &info) != 0) {
+        close(fd);
+        return -1;
+    }
+    if (static_cast<u64>(info.st_size) > size) {
+        std::printf("Save file %s is larger than %llu bytes; it is left unchanged.\n", path,
+                    static_cast<unsigned long long>(size));
+        close(fd);
+        return -6;
+    }
+    if (static_cast<u64>(info.st_size) < size && ftruncate(fd, static_cast<off_t>(size)) != 0) {
+        close(fd);
+        return -5;
+    }
+    return map_shared(fd, size, out);
+}
+
+int host_unmap_file(MappedFile* file) {
+    if (file->mapping) munmap(file->mapping, file->view_size);
+    if (file->data) close(file->file);
+    *file = MappedFile{};
+    return 0;
+}
+
+bool host_open_mempak(const char* path, MappedFile* out) {
+    bool created = false;
+    const int result = host_map_file_sized(path, kMempakSize, out, &created);
+    if (result == -6) return false;  // its own line has been printed
+    if (result != 0) {
+        std::printf("Can't open mempak file %s\n", path);
+        return false;
+    }
+    if (created) {
+        std::memcpy(out->data, MemPakTemplate, kMemPakTemplateSize);
+        for (u64 i = kMemPakTemplateSize; i < kMempakSize; i += 2) {
+            out->data[i] = 0x00;
+            out->data[i + 1] = 0x03;
+        }
+    }
+    return true;
+}
+
+bool host_open_tpak_rom(const char* path, MappedFile* out) {
+    if (!path) {
+        std::printf("No ROM supplied for transfer pak.\n");
+        std::printf("The game will run but probably won't do anything interest\n");
+        return true;
+    }
+    if (host_map_file_readonly(path, out, kGbRomViewMinimum) != 0) {
+        std::printf("Can't open transfer pak ROM\n");
+        return false;
+    }
+    return true;
+}
+
+bool host_open_tpak_save(const char* path, MappedFile* out) {
+    if (!path) {
+        std::printf("No save supplied for transfer pak. Just FYI.\n");
+        return true;
+    }
+    // Never created: the cartridge RAM's size is the existing file's.
+    const int fd = open_unshared(path, O_RDWR);
+    if (fd >= 0) {
+        struct stat info;
+        if (fstat(fd, &info) == 0 && info.st_size > 0) {
+            if (map_shared(fd, static_cast<u64>(info.st_size), out) == 0) return true;  // closes on failure
+        } else {
+            close(fd);
+        }
+    }
+    std::printf("Can't open transfer pak save\n");
+    return false;
+}

@@ -1,0 +1,39 @@
+// Mapped files: every ROM and save image is used in place through a memory mapping of its file. ROMs are
+// mapped read-only; saves read/write and shared, so every write of the emulated machine reaches the file
+// at once and there is no save step. No file is shared: an exclusive lock on the open file refuses every
+// other opener, this process included, for as long as the image is mapped.
+#pragma once
+
+#include "core/mapped_file.h"
+#include "core/types.h"
+
+constexpr u64 kEeprom4kSize = 512;
+constexpr u64 kEeprom16kSize = 2048;
+constexpr u64 kSramSize = 0x8000;
+constexpr u64 kFlashSize = 0x20000;
+constexpr u64 kMempakSize = 0x8000;
+
+// The views of short ROM images read zero past the file's end up to these sizes, so no reader of the
+// PIF ROM (0x7C0 bytes), the cartridge's header and boot code (4 KB) or the 64DD IPL window (4 MB) reaches
+// beyond the mapping.
+constexpr u64 kPifRomViewMinimum = 0x800;
+constexpr u64 kCartViewMinimum = 0x1000;
+constexpr u64 kDdIplViewMinimum = 0x400000;
+
+// The first 272 bytes of a freshly formatted memory pak; the rest of the image is the pair 00 03.
+constexpr u32 kMemPakTemplateSize = 0x110;
+extern const u8 MemPakTemplate[kMemPakTemplateSize];
+
+// host/files.cpp
+// 0 on success; -1 the file cannot be opened (or is in use), -2 it cannot be mapped (also: it is empty).
+int host_map_file_readonly(const char* path, MappedFile* out, u64 view_minimum = 0);
+// Opens or creates a save image of exactly `size` bytes. A shorter file is extended with zeros. A longer
+// one is refused and left untouched (-6, after a line naming it): cutting it would destroy a save that a
+// mistyped option happened to name. 0 on success; -1 open, -5 resize, -2 map failures.
+int host_map_file_sized(const char* path, u64 size, MappedFile* out, bool* created = nullptr);
+int host_unmap_file(MappedFile* file);
+
+// The controller paks' files, with their messages. False when start-up must fail.
+bool host_open_mempak(const char* path, MappedFile* out);
+bool host_open_tpak_rom(const char* path, MappedFile* out);
+bool host_open_tpak_save(const char* path, MappedFile* out);

@@ -1,0 +1,150 @@
+#include "host/startup.h"
+
+#include <cstdio>
+
+#include "core/device.h"
+#include "core/emulation_thread.h"
+#include "host/files.h"
+#include "host/identify.h"
+#include "host/platform/thread.h"
+#include "host/video.h"
+
+namespace {
+
+// The images that start-up maps. The ROMs are unmapped at the end; the saves stay mapped until the
+// process ends, and the machine keeps pointers to their records.
+struct StartupImages {
+    MappedFile dd_ipl;
+    MappedFile dd_disk;
+    MappedFile pif_rom;
+    MappedFile cart;
+    MappedFile mempak[kControllerPorts];
+    MappedFile tpak_rom[kControllerPorts];
+    MappedFile tpak_save[kControllerPorts];
+    MappedFile eeprom;
+    MappedFile sram;
+    MappedFile flash;
+
+    void unmap_roms() {
+        host_unmap_file(&dd_ipl);
+        host_unmap_file(&dd_disk);
+        host_unmap_file(&cart);
+        host_unmap_file(&pif_rom);
+    }
+};
+
+// The controller paks' files of one port. False when start-up must fail (after the pak's message).
+bool open_controller_paks(ControllerPort* port, StartupImages* images, u32 index) {
+    switch (port->pak_type) {
+        case 1:  // memory pak
+            if (!port->mempak_path) return true;
+            if (!host_open_mempak(port->mempak_path, &images->mempak[index])) return false;
+            port->mempak = &images->mempak[index];
+            return true;
+        case 3:  // transfer pak
+            if (!host_open_tpak_rom(port->tpak_rom_path, &images->tpak_rom[index])) return false;
+            if (port->tpak_rom_path) port->tpak_rom = &images->tpak_rom[index];
+            if (!host_open_tpak_save(port->tpak_save_path, &images->tpak_save[index])) return false;
+            if (port->tpak_save_path) port->tpak_save = &images->tpak_save[index];
+            return true;
+        default: return true;  // rumble pak or none: no file
+    }
+}
+
+// EEPROM, SRAM and FlashRAM, each when named. A failure prints nothing (apart from the refusal of a save
+// file larger than its image).
+bool open_saves(const StartupOptions& options, StartupImages* images) {
+    if (options.eeprom_path && host_map_file_sized(options.eeprom_path, options.eeprom_size, &images->eeprom) != 0)
+        return false;
+    if (options.sram_path && host_map_file_sized(options.sram_path, kSramSize, &images->sram) != 0) return false;
+    if (options.flash_path) {
+        bool created = false;
+        if (host_map_file_sized(options.flash_path, kFlashSize, &images->flash, &created) != 0) return false;
+        if (created) std::memset(images->flash.data, 0xFF, kFlashSize);  // erased flash
+    }
+    return true;
+}
+
+}  // namespace
+
+int host_start_and_run(const StartupOptions& options) {
+    StartupImages images{};
+
+    if (options.ddipl_path) {
+        if (host_map_file_readonly(options.ddipl_path, &images.dd_ipl, kDdIplViewMinimum) != 0) {
+            std::printf("Failed to load DD IPL ROM: %s.\n", options.ddipl_path);
+            return 1;
+        }
+        host_identify_dd_ipl(images.dd_ipl.data, images.dd_ipl.size);
+    }
+    if (options.ddrom_path && host_map_file_readonly(options.ddrom_path, &images.dd_disk) != 0) {
+        std::printf("Failed to load DD ROM: %s.\n", options.ddrom_path);
+        images.unmap_roms();
+        return 1;
+    }
+    if (host_map_file_readonly(options.pif_path, &images.pif_rom, kPifRomViewMinimum) != 0) {
+        std::printf("Failed to load PIF ROM: %s.\n", options.pif_path);
+        images.unmap_roms();
+        return 1;
+    }
+    host_identify_pif_rom(images.pif_rom.data, images.pif_rom.size, options.pif_path);
+    if (options.cart_path) {
+        if (host_map_file_readonly(options.cart_path, &images.cart, kCartViewMinimum) != 0) {
+            std::printf("Failed to load cart: %s.\n", options.cart_path);
+            images.unmap_roms();
+            return 1;
+        }
+        host_print_cart_detection(images.cart.data, images.cart.size);
+    }
+
+    // From here a failure leaves what was mapped to the end of the process.
+    MachineConfig config;
+    for (u32 i = 0; i < kControllerPorts; ++i) {
+        config.ports[i] = options.controllers[i];
+        if (!open_controller_paks(&config.ports[i], &images, i)) return 1;
+    }
+    if (!open_saves(options, &images)) return 1;
+
+    Device* device = device_allocate();
+    if (!device) {
+        images.unmap_roms();
+        return 1;
+    }
+
+    config.pif_rom = &images.pif_rom;
+    config.cart_rom = images.cart.data;
+    config.cart_size = images.cart.size;
+    config.dd_ipl = images.dd_ipl.data;
+    config.dd_disk = images.dd_disk.data;
+    config.dd_disk_size = images.dd_disk.size;
+    config.eeprom = images.eeprom.data;
+    config.eeprom_size = static_cast<u32>(images.eeprom.size);
+    config.sram = options.sram_path ? &images.sram : nullptr;
+    config.flash = options.flash_path ? &images.flash : nullptr;
+    config.noaudio = options.noaudio;
+    config.novideo = options.novideo;
+    config.multithread = options.multithread;
+
+    if (!device_construct(device, config)) {
+        device_release(device);
+        images.unmap_roms();
+        return 1;
+    }
+
+    PlatformThread* thread = platform_thread_start(machine_thread_main, device);
+    if (!thread) {
+        std::printf("Failed to create the main emulation thread.\n");
+        device_release(device);
+        images.unmap_roms();
+        return 1;
+    }
+
+    // Without video there is no window and nothing asks the emulation to stop: the run lasts until the
+    // process is ended from outside.
+    if (!options.novideo) host_message_loop(device);
+    machine_join_thread(&thread);
+
+    device_release(device);
+    images.unmap_roms();
+    return 0;
+}
