@@ -1,0 +1,178 @@
+// The program run as a user runs it: command lines, messages, exit codes and the files it leaves.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "host/host_fixtures.h"
+
+namespace {
+
+using host_test::run_program;
+using host_test::ScratchFolder;
+
+// The 27 usage lines, with the program's path in line 1.
+std::string usage() {
+    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/tests/host/golden/usage.txt");
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const size_t at = text.find("%s");
+    if (at == std::string::npos) return "(golden usage text missing)";
+    return text.replace(at, 2, host_test::program_path());
+}
+
+const std::string kInvalid = "Invalid command line argument(s) specified.\n";
+const std::string kUnknownPif = "Unknown or corrupted PIFROM: pif.bin.\n";
+const std::string kBadCic = "Unknown CIC type; is this a byte-swapped ROM?\nFailed to create a device.\n";
+
+// A folder with a 1984-byte boot ROM, a cartridge that starts, and one whose boot code is byte-swapped.
+struct Images {
+    ScratchFolder folder;
+    Images() {
+        std::vector<std::uint8_t> pif(1984);
+        for (size_t i = 0; i < pif.size(); ++i) pif[i] = static_cast<std::uint8_t>(i * 13);
+        folder.write("pif.bin", pif);
+        const auto cart = host_test::make_cart(host_test::kCrc6102);
+        folder.write("cart.z64", cart);
+        folder.write("swapped.v64", host_test::byte_swapped(cart));
+        folder.write("empty.z64", {});
+    }
+};
+
+}  // namespace
+
+TEST(Program, NoArgumentOrOnePrintsTheUsage) {
+    ScratchFolder folder;
+    const std::string golden = usage();
+    ASSERT_EQ(std::count(golden.begin(), golden.end(), '\n'), 27);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"pif.bin"}}) {
+        const auto result = run_program(folder.path(), args);
+        EXPECT_EQ(result.output, golden);
+        EXPECT_EQ(result.exit_code, 0);
+    }
+}
+
+TEST(Program, CommandLinesAndTheirOutput) {
+    Images images;
+    struct Case {
+        std::vector<std::string> args;
+        std::string output;
+        int exit_code;
+    };
+    const std::string u = usage();
+    const Case cases[] = {
+        {{"-flash", "pif"}, "-flash requires a path to the save file.\n\n" + kInvalid + u, 1},
+        {{"-controller", "num=5", "pif", "cart"},
+         "Controller number invalid or unspecified.\nIncorrect option format\n\n" + kInvalid + u, 1},
+        {{"-controller", "num=1,%s%s", "pif", "cart"},
+         "Unrecognized controller option: %s%s\nIncorrect option format\n\n" + kInvalid + u, 1},
+        {{"-debug", "-multithread", "pif", "cart"}, "Debugging not supported while using -multithread.\n" + kInvalid + u, 1},
+        {{"-novideo", "pif"}, kInvalid + u, 1},
+        {{"-headless", "nope.bin", "cart.z64"}, "Failed to load PIF ROM: nope.bin.\n", 1},
+        {{"-headless", "%s%n.bin", "cart.z64"}, "Failed to load PIF ROM: %s%n.bin.\n", 1},
+        {{"-headless", "-ddipl", "pif.bin", "-ddrom", "disk.ndd", "nope.bin"},
+         "Invalid SHA1 on DD IPL.\nFailed to load DD ROM: disk.ndd.\n", 1},
+        {{"-headless", "-ddipl", "ipl.n64", "pif.bin"}, "Failed to load DD IPL ROM: ipl.n64.\n", 1},
+        {{"-headless", "-ddipl", "cart.z64", "-ddrom", "swapped.v64", "nope.bin"},
+         "Invalid SHA1 on DD IPL.\nFailed to load PIF ROM: nope.bin.\n", 1},
+        {{"-headless", "pif.bin", "missing.z64"}, kUnknownPif + "Failed to load cart: missing.z64.\n", 1},
+        {{"-headless", "pif.bin", "empty.z64"}, kUnknownPif + "Failed to load cart: empty.z64.\n", 1},
+        {{"-headless", "pif.bin", "pif.bin"}, kUnknownPif + "Failed to load cart: pif.bin.\n", 1},  // no sharing
+        {{"-headless", "pif.bin", "swapped.v64"}, kUnknownPif + kBadCic, 1},
+        {{"-novideo", "pif.bin", "swapped.v64"}, kUnknownPif + kBadCic, 1},
+        {{"-headless", "-controller", "num=2,tpak_save=none.sav", "pif.bin", "cart.z64"},
+         kUnknownPif + "No ROM supplied for transfer pak.\nThe game will run but probably won't do anything interest\n"
+                       "Can't open transfer pak save\n",
+         1},
+        {{"-headless", "-controller", "num=3,tpak_rom=none.gb", "pif.bin", "cart.z64"},
+         kUnknownPif + "Can't open transfer pak ROM\n", 1},
+        {{"-headless", "-sram", "no/such/dir.sra", "pif.bin", "cart.z64"}, kUnknownPif, 1},
+        {{"-headless", "-flash", "no/such/dir.fla", "pif.bin", "cart.z64"}, kUnknownPif, 1},
+        {{"-headless", "-eep4k", "no/such/dir.eep", "pif.bin", "cart.z64"}, kUnknownPif, 1},
+    };
+    for (const Case& c : cases) {
+        const auto result = run_program(images.folder.path(), c.args);
+        std::string line;
+        for (const auto& a : c.args) line += a + " ";
+        EXPECT_EQ(result.output, c.output) << line;
+        EXPECT_EQ(result.exit_code, c.exit_code) << line;
+    }
+}
+
+TEST(Program, HeadlessRunLastsUntilEndedFromOutside) {
+    Images images;
+    std::string cart = "cart.z64";
+    // A conformance cartridge when the set is at hand; its header id is zero, so no detection line.
+    const std::string testroms = std::getenv("ORVEX_TESTROMS") ? std::getenv("ORVEX_TESTROMS") : "";
+    // A copy: the mapped image is locked against every other opener, and other tests use the set too.
+    if (!testroms.empty() && std::filesystem::exists(testroms + "/CPUADDU.z64")) {
+        std::filesystem::copy_file(testroms + "/CPUADDU.z64", images.folder.file("CPUADDU.z64"));
+        cart = "CPUADDU.z64";
+    }
+    const auto result = run_program(images.folder.path(), {"-headless", "pif.bin", cart}, 1.5);
+    EXPECT_EQ(result.exit_code, -1) << "the run ended by itself";
+    EXPECT_EQ(result.output, kUnknownPif);
+}
+
+TEST(Program, NewSaveFilesHaveTheirSizesAndContents) {
+    // The byte-swapped cartridge stops start-up after the saves are opened.
+    Images images;
+    const auto result =
+        run_program(images.folder.path(), {"-headless", "-eep16k", "e16.eep", "-eep4k", "e4.eep", "-flash", "f.fla",
+                                           "-controller", "num=4,mempak=m.mpk", "-sram", "-x", "pif.bin", "swapped.v64"});
+    EXPECT_EQ(result.output, kUnknownPif + kBadCic);
+    EXPECT_EQ(result.exit_code, 1);
+    const ScratchFolder& f = images.folder;
+    EXPECT_FALSE(f.exists("e16.eep"));  // the later EEPROM option wins
+    EXPECT_EQ(f.read("e4.eep"), std::vector<std::uint8_t>(512, 0));
+    EXPECT_EQ(f.read("-x"), std::vector<std::uint8_t>(32768, 0));
+    EXPECT_EQ(f.read("f.fla"), std::vector<std::uint8_t>(131072, 0xFF));
+    const auto pak = f.read("m.mpk");
+    ASSERT_EQ(pak.size(), 32768u);
+    EXPECT_EQ(std::vector<std::uint8_t>(pak.begin(), pak.begin() + 4), (std::vector<std::uint8_t>{0x81, 1, 2, 3}));
+    EXPECT_EQ(pak[0x100], 0x00);
+    EXPECT_EQ(pak[0x101], 0x71);
+    EXPECT_EQ(pak[0x7FFE], 0x00);
+    EXPECT_EQ(pak[0x7FFF], 0x03);
+}
+
+TEST(Program, ExistingSaveFilesAreExtendedOrRefusedButNeverCut) {
+    Images images;
+    const ScratchFolder& f = images.folder;
+    std::vector<std::uint8_t> short_sram(100), long_sram(40000), zero_flash(131072, 0);
+    for (size_t i = 0; i < short_sram.size(); ++i) short_sram[i] = static_cast<std::uint8_t>(i + 1);
+    for (size_t i = 0; i < long_sram.size(); ++i) long_sram[i] = static_cast<std::uint8_t>(i * 3 + 1);
+    f.write("short.sra", short_sram);
+    f.write("long.sra", long_sram);
+    f.write("zero.fla", zero_flash);
+
+    auto result = run_program(f.path(), {"-headless", "-sram", "short.sra", "-flash", "zero.fla", "pif.bin",
+                                         "swapped.v64"});
+    EXPECT_EQ(result.output, kUnknownPif + kBadCic);
+    std::vector<std::uint8_t> extended = short_sram;
+    extended.resize(32768, 0);
+    EXPECT_EQ(f.read("short.sra"), extended);
+    EXPECT_EQ(f.read("zero.fla"), zero_flash);  // an existing flash image is not refilled
+
+    result = run_program(f.path(), {"-headless", "-sram", "long.sra", "pif.bin", "cart.z64"});
+    EXPECT_EQ(result.output, kUnknownPif + "Save file long.sra is larger than 32768 bytes; it is left unchanged.\n");
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(f.read("long.sra"), long_sram);
+
+    f.write("long.mpk", long_sram);
+    result = run_program(f.path(), {"-headless", "-controller", "num=1,mempak=long.mpk", "pif.bin", "cart.z64"});
+    EXPECT_EQ(result.output, kUnknownPif + "Save file long.mpk is larger than 32768 bytes; it is left unchanged.\n");
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(f.read("long.mpk"), long_sram);
+}
+
+TEST(Program, OneMempakFileForTwoPortsIsRefused) {
+    Images images;
+    const auto result = run_program(images.folder.path(), {"-headless", "-controller", "num=1,mempak=shared.mpk",
+                                                           "-controller", "num=2,mempak=shared.mpk", "pif.bin",
+                                                           "cart.z64"});
+    EXPECT_EQ(result.output, kUnknownPif + "Can't open mempak file shared.mpk\n");
+    EXPECT_EQ(result.exit_code, 1);
+}
