@@ -6,7 +6,7 @@
 struct MappedFile {
     u8* data;
     u64 size;
-    void* mapping;   // the mapping's base address
-    u64 view_size;   // bytes mapped at `mapping`; a ROM view reads zero past `size`
-    int file;        // file descriptor, -1 when closed
+    void* mapping;      // the mapping's base address
+    int file;           // file descriptor, -1 when closed
+    u64 view_size = 0;  // bytes mapped at `mapping`; a ROM view reads zero past `size`
 };

@@ -60,7 +60,7 @@ int map_shared(int fd, u64 size, MappedFile* out) {
         return -2;
     }
     posix_madvise(view, size, POSIX_MADV_RANDOM);
-    *out = MappedFile{static_cast<u8*>(view), size, view, size, fd};
+    *out = MappedFile{static_cast<u8*>(view), size, view, fd, size};
     return 0;
 }
 
@@ -95,7 +95,7 @@ int host_map_file_readonly(const char* path, MappedFile* out, u64 view_minimum) 
         return -3;
     }
     posix_madvise(view, size, POSIX_MADV_RANDOM);
-    *out = MappedFile{static_cast<u8*>(view), size, view, view_size, fd};
+    *out = MappedFile{static_cast<u8*>(view), size, view, fd, view_size};
     return 0;
 }
 
@@ -136,7 +136,7 @@ int host_unmap_file(MappedFile* file) {
 
 bool host_open_mempak(const char* path, MappedFile* out) {
     bool created = false;
-    const int result = host_map_file_sized(path, kMempakSize, out, &created);
+    const int result = host_map_file_sized(path, kMemoryPakSize, out, &created);
     if (result == -6) return false;  // its own line has been printed
     if (result != 0) {
         std::printf("Can't open mempak file %s\n", path);
@@ -144,7 +144,7 @@ bool host_open_mempak(const char* path, MappedFile* out) {
     }
     if (created) {
         std::memcpy(out->data, MemPakTemplate, kMemPakTemplateSize);
-        for (u64 i = kMemPakTemplateSize; i < kMempakSize; i += 2) {
+        for (u64 i = kMemPakTemplateSize; i < kMemoryPakSize; i += 2) {
             out->data[i] = 0x00;
             out->data[i + 1] = 0x03;
         }

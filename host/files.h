@@ -6,19 +6,19 @@
 
 #include "core/mapped_file.h"
 #include "core/types.h"
+#include "periph/pi/pi.h"
+#include "periph/si/si.h"
 
+// Save image sizes besides the PI's SRAM and FlashRAM and the SI's memory pak.
 constexpr u64 kEeprom4kSize = 512;
 constexpr u64 kEeprom16kSize = 2048;
-constexpr u64 kSramSize = 0x8000;
-constexpr u64 kFlashSize = 0x20000;
-constexpr u64 kMempakSize = 0x8000;
 
 // The views of short ROM images read zero past the file's end up to these sizes, so no reader of the
 // PIF ROM (0x7C0 bytes), the cartridge's header and boot code (4 KB) or the 64DD IPL window (4 MB) reaches
 // beyond the mapping.
 constexpr u64 kPifRomViewMinimum = 0x800;
 constexpr u64 kCartViewMinimum = 0x1000;
-constexpr u64 kDdIplViewMinimum = 0x400000;
+constexpr u64 kDdIplViewMinimum = kDdIplSize;
 
 // The first 272 bytes of a freshly formatted memory pak; the rest of the image is the pair 00 03.
 constexpr u32 kMemPakTemplateSize = 0x110;

@@ -59,8 +59,8 @@ bool open_saves(const StartupOptions& options, StartupImages* images) {
     if (options.sram_path && host_map_file_sized(options.sram_path, kSramSize, &images->sram) != 0) return false;
     if (options.flash_path) {
         bool created = false;
-        if (host_map_file_sized(options.flash_path, kFlashSize, &images->flash, &created) != 0) return false;
-        if (created) std::memset(images->flash.data, 0xFF, kFlashSize);  // erased flash
+        if (host_map_file_sized(options.flash_path, kFlashRamSize, &images->flash, &created) != 0) return false;
+        if (created) std::memset(images->flash.data, 0xFF, kFlashRamSize);  // erased flash
     }
     return true;
 }

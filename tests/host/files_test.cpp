@@ -60,7 +60,7 @@ TEST(MappedSave, SizesAreForcedUpwardAndLargerFilesAreRefusedUntouched) {
         bool created;
     };
     const Case cases[] = {
-        {"new.fla", kFlashSize, 0, true},
+        {"new.fla", kFlashRamSize, 0, true},
         {"short.eep", kEeprom4kSize, 0, false},
         {"exact.sra", kSramSize, 0, false},
         {"long.sra", kSramSize, -6, false},
@@ -85,7 +85,7 @@ TEST(MappedSave, SizesAreForcedUpwardAndLargerFilesAreRefusedUntouched) {
     std::vector<u8> extended = pattern(100, 3);
     extended.resize(kEeprom4kSize, 0);
     EXPECT_EQ(folder.read("short.eep"), extended);
-    EXPECT_EQ(folder.read("new.fla"), std::vector<u8>(kFlashSize, 0));  // the caller fills new flash
+    EXPECT_EQ(folder.read("new.fla"), std::vector<u8>(kFlashRamSize, 0));  // the caller fills new flash
 
     MappedFile nowhere{};
     EXPECT_EQ(host_map_file_sized(folder.file("no/such/dir.sra").c_str(), kSramSize, &nowhere), -1);
@@ -109,7 +109,7 @@ TEST(Mempak, ANewPakIsFormattedAndAnExistingOneKept) {
     ASSERT_TRUE(host_open_mempak(folder.file("new.mpk").c_str(), &pak));
     host_unmap_file(&pak);
     const std::vector<u8> image = folder.read("new.mpk");
-    ASSERT_EQ(image.size(), kMempakSize);
+    ASSERT_EQ(image.size(), kMemoryPakSize);
     EXPECT_EQ(std::vector<u8>(image.begin(), image.begin() + 4), (std::vector<u8>{0x81, 0x01, 0x02, 0x03}));
     EXPECT_EQ(image[0x1F], 0x1F);
     for (u32 copy : {0x20u, 0x60u, 0x80u, 0xC0u}) {
@@ -123,14 +123,14 @@ TEST(Mempak, ANewPakIsFormattedAndAnExistingOneKept) {
     EXPECT_EQ(image[0x100], 0x00);
     EXPECT_EQ(image[0x101], 0x71);
     bool pairs = true;
-    for (u32 i = 0x102; i < kMempakSize; i += 2) pairs &= image[i] == 0x00 && image[i + 1] == 0x03;
+    for (u32 i = 0x102; i < kMemoryPakSize; i += 2) pairs &= image[i] == 0x00 && image[i + 1] == 0x03;
     EXPECT_TRUE(pairs);
 
     folder.write("old.mpk", pattern(1000, 6));
     ASSERT_TRUE(host_open_mempak(folder.file("old.mpk").c_str(), &pak));
     host_unmap_file(&pak);
     std::vector<u8> kept = pattern(1000, 6);
-    kept.resize(kMempakSize, 0);
+    kept.resize(kMemoryPakSize, 0);
     EXPECT_EQ(folder.read("old.mpk"), kept);
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -81,7 +82,7 @@ TEST(Program, CommandLinesAndTheirOutput) {
         {{"-headless", "pif.bin", "empty.z64"}, kUnknownPif + "Failed to load cart: empty.z64.\n", 1},
         {{"-headless", "pif.bin", "pif.bin"}, kUnknownPif + "Failed to load cart: pif.bin.\n", 1},  // no sharing
         {{"-headless", "pif.bin", "swapped.v64"}, kUnknownPif + kBadCic, 1},
-        {{"-novideo", "pif.bin", "swapped.v64"}, kUnknownPif + kBadCic, 1},
+        {{"-novideo", "-noaudio", "pif.bin", "swapped.v64"}, kUnknownPif + kBadCic, 1},
         {{"-headless", "-controller", "num=2,tpak_save=none.sav", "pif.bin", "cart.z64"},
          kUnknownPif + "No ROM supplied for transfer pak.\nThe game will run but probably won't do anything interest\n"
                        "Can't open transfer pak save\n",
@@ -113,7 +114,10 @@ TEST(Program, HeadlessRunLastsUntilEndedFromOutside) {
     }
     const auto result = run_program(images.folder.path(), {"-headless", "pif.bin", cart}, 1.5);
     EXPECT_EQ(result.exit_code, -1) << "the run ended by itself";
-    EXPECT_EQ(result.output, kUnknownPif);
+    ASSERT_EQ(result.output.substr(0, kUnknownPif.size()), kUnknownPif);
+    // Then only the rate lines of the fields that went by.
+    std::istringstream rest(result.output.substr(kUnknownPif.size()));
+    for (std::string line; std::getline(rest, line);) EXPECT_EQ(line.substr(0, 6), "VI/s: ") << line;
 }
 
 TEST(Program, NewSaveFilesHaveTheirSizesAndContents) {
