@@ -45,6 +45,46 @@ TEST(RspStep, LoadFollowedByItsUserWaitsOneStep) {
     }
 }
 
+// The interlock looks at the register fields the decode marks as read: a load into r5, then one
+// instruction, then BREAK takes 7 steps, or 8 when that instruction waits for r5.
+TEST(RspStep, LoadInterlockFollowsTheDecodedOperandFields) {
+    struct Case {
+        const char* name;
+        u32 load;
+        u32 next;
+        int steps;
+    };
+    const u32 lw_r5 = lw(5, 0, 0);
+    const Case cases[] = {
+        {"rs of addu", lw_r5, addu(2, 5, 0), 8},
+        {"rt of addu", lw_r5, addu(2, 0, 5), 8},
+        {"rs of addiu", lw_r5, addiu(6, 5, 1), 8},
+        {"rt of addiu is its destination", lw_r5, addiu(5, 0, 1), 7},
+        {"base of a load", lw_r5, lw(6, 0, 5), 8},
+        {"data of a store", lw_r5, sw(5, 4, 0), 8},
+        {"base of a store", lw_r5, sw(0, 0, 5), 8},
+        {"rt of sll", lw_r5, r_type(0, 0, 5, 2, 1), 8},
+        {"rs field of sll is not an operand", lw_r5, r_type(0, 5, 0, 2, 1), 7},
+        {"rs field of lui is not an operand", lw_r5, i_type(15, 5, 6, 1), 7},
+        {"rt of mtc0", lw_r5, mtc0(5, 0), 8},
+        {"mfc0 reads no register", lw_r5, mfc0(5, 4), 7},
+        {"rt of mtc2", lw_r5, mtc2(5, 1, 0), 8},
+        {"rs of beq", lw_r5, beq(5, 0, 0), 8},
+        {"vector load with vt 5", lw_r5, lwc2(4, 5, 0, 0, 0), 8},
+        {"vector operation with vt 5", lw_r5, vop(16, 1, 2, 5, 0), 8},
+        {"independent", lw_r5, addu(2, 3, 4), 7},
+        {"a load into r0 never waits", lw(0, 0, 0), addu(2, 0, 0), 7},
+        {"a vector load never makes others wait", lwc2(4, 5, 0, 0, 0), addu(2, 5, 5), 7},
+        {"lbu", i_type(36, 0, 5, 0), addu(2, 5, 0), 8},
+    };
+    for (const Case& c : cases) {
+        DevicePtr device = make_device();
+        rsp_load_imem(device.get(), 0, {c.load, c.next, brk()});
+        rsp_start(device.get());
+        EXPECT_EQ(rsp_run_until_halt(&device->rsp), c.steps) << c.name;
+    }
+}
+
 TEST(RspStep, JalAtTheEndOfImemLinksPastItAndTakesItsDelaySlotFromZero) {
     DevicePtr device = make_device();
     RspDevice* rsp = &device->rsp;
