@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "support/machine.h"
+
 TEST(FrameReader, WindowPixelsBecomeRgbByFormat) {
     struct Case {
         const char* name;
@@ -71,4 +73,25 @@ TEST(FrameReader, PpmRoundTripAndCrop) {
     EXPECT_EQ(top.rgb, std::vector<u8>(frame.rgb.begin(), frame.rgb.begin() + 9));
     std::remove(path.c_str());
     EXPECT_TRUE(frame_read_ppm(path).rgb.empty());
+}
+
+TEST(FrameReader, RunsTheMachineForFieldsAndReadsTheHandedOverFrame) {
+    FrameReader reader;
+    DevicePtr device = make_device(reader.with_window(headless_config()));
+    Device* d = device.get();
+    // A 640-pixel, 32-bit frame at 0x100000 with the picture edges of a 480-line screen.
+    const u32 registers[][2] = {
+        {0x04400000, 0x00000003}, {0x04400004, 0x00100000}, {0x04400008, 640},        {0x04400024, 0x006C02EC},
+        {0x04400028, 0x002501FF}, {0x04400030, 0x00000400}, {0x04400034, 0x00000800},
+    };
+    for (const auto& r : registers) bus_store_word(d, r[0], r[1]);
+    for (u32 k = 0; k < kFrameBufferBytes; ++k) d->ri.rdram[0x100000 + k] = static_cast<u8>(k * 7 + (k >> 11));
+
+    Frame frame = reader.run(d, 2);
+    ASSERT_EQ(frame.width, 640u);
+    ASSERT_EQ(frame.height, 474u);
+    for (u32 p = 0; p < 640u * 474u; p += 997)
+        for (u32 c = 0; c < 3; ++c) ASSERT_EQ(frame.rgb[p * 3 + c], d->ri.rdram[0x100000 + p * 4 + c]) << p;
+    // Two fields: the loop stopped right after the second field event re-armed the countdown.
+    EXPECT_EQ(d->vi.field_countdown, kViFieldCountdown);
 }
