@@ -1,0 +1,42 @@
+# load address: 0x80000400
+# Saves two EEPROM blocks through the PIF: one SI exchange whose command list holds two EEPROM writes
+# (blocks 0 and 63, on channels 4 and 5), then waits forever.
+    .set noreorder
+    .set noat
+    .text
+start:
+    lui   $t1, 0xA480             # SI registers
+    la    $t0, pif_commands
+    lui   $t2, 0x1FFF
+    ori   $t2, $t2, 0xFFFF
+    and   $t0, $t0, $t2           # physical address of the command block
+    sw    $t0, 0x0000($t1)        # SI_DRAM_ADDR
+    lui   $t0, 0x1FC0
+    ori   $t0, $t0, 0x07C0
+    sw    $t0, 0x0010($t1)        # SI_PIF_ADDR_WR64B: RDRAM to PIF RAM
+    sw    $zero, 0x0018($t1)      # SI_STATUS: acknowledge
+    la    $t0, pif_answer
+    and   $t0, $t0, $t2
+    sw    $t0, 0x0000($t1)        # SI_DRAM_ADDR
+    lui   $t0, 0x1FC0
+    ori   $t0, $t0, 0x07C0
+    sw    $t0, 0x0004($t1)        # SI_PIF_ADDR_RD64B: the PIF runs the commands
+    sw    $zero, 0x0018($t1)      # SI_STATUS
+done:
+    j     done
+    nop
+
+    .align 3
+pif_commands:
+    .byte 0x00, 0x00, 0x00, 0x00                         # channels 0-3: nothing
+    .byte 0x0A, 0x01, 0x05, 0x00                         # EEPROM write, block 0
+    .byte 0x4F, 0x52, 0x56, 0x45, 0x58, 0x45, 0x45, 0x50 # "ORVEXEEP"
+    .byte 0x00                                           # reply
+    .byte 0x0A, 0x01, 0x05, 0x3F                         # EEPROM write, block 63
+    .byte 0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF
+    .byte 0x00
+    .byte 0xFE                                           # end of the list
+    .space 64 - 31 - 1
+    .byte 0x01                                           # control byte: run the commands
+pif_answer:
+    .space 64
