@@ -59,7 +59,9 @@ int cp0_write(Vr4300Device* vr, u32 rd, u64 value) {
             vr4300_cp0(vr, Cp0::Compare) = value;
             cause_clear_bits(vr, kCauseCompareLine);
             return 0;
-        case Cp0::Cause: __atomic_store_n(&vr4300_cause(vr), value, __ATOMIC_RELEASE); return 0;
+        // The MI and 64DD lines (0x400, 0x800) follow their sources; every other bit is stored as
+        // written, in one atomic update so that a concurrent change of the lines is not lost.
+        case Cp0::Cause: vr4300_cause_write(vr, value); return 0;
         case Cp0::Status:
             vr4300_cp0(vr, Cp0::Status) = value;
             vr->result.segment = &EmptySegment;

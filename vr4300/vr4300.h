@@ -157,6 +157,14 @@ constexpr u32 kCacheLineValid = 0x1;
 constexpr u32 kCacheLineDirty = 0x2;
 constexpr u32 kCacheTagPage = 0xFFFFF000;
 
+// EXL, EPC and BD as they were when a fetch TLB exception was entered: an older instruction that
+// raises its own data TLB or watch exception in the DC stage of a flush pass is judged by these.
+struct Vr4300SavedExceptionState {
+    u8 exl;
+    u64 epc;
+    u64 bd;
+};
+
 struct Vr4300Device {
     Device* device;
     Vr4300WritebackLatch writeback;  // DC to WB
@@ -175,6 +183,7 @@ struct Vr4300Device {
     Vr4300TlbArrays tlb;
     DataCacheLine dcache[512];
     InstrCacheLine icache[512];
+    Vr4300SavedExceptionState before_fetch_exception;
 };
 
 inline u64& vr4300_cp0(Vr4300Device* vr, u32 n) { return vr->regs[kRegCp0 + n]; }
@@ -211,11 +220,11 @@ struct Vr4300Translation {
     u8 fault;
 };
 
-// vr4300/tlb_stub.cpp (the TLB): `access` is 0 for a fetch, else the request kind; cache operations
+// vr4300/tlb_ops.cpp (the TLB): `access` is 0 for a fetch, else the request kind; cache operations
 // (kinds 4 and 5) never fault.
 Vr4300Translation vr4300_tlb_translate(Vr4300Device* vr, u64 vaddr, u32 access);
 
-// vr4300/exception_stub.cpp (the exception entries of system control)
+// vr4300/exception_entries.cpp (the exception entries of system control)
 void vr4300_take_interrupt(Vr4300Device* vr);
 void vr4300_coprocessor_unusable_exception(Vr4300Device* vr);
 void vr4300_data_tlb_exception(Vr4300Device* vr, u64 vaddr, const SegmentDescriptor* segment, u8 fault);
