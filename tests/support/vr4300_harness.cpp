@@ -34,10 +34,10 @@ void serve_boot_rom(Device* device) {
 
 }  // namespace
 
-void patch_after_marker(std::vector<u8>& program, unsigned n, u32 word) {
-    for (size_t at = 0; at + 8 <= program.size(); at += 4) {
+void patch_after_marker(std::vector<u8>& program, unsigned n, u32 word, unsigned words_after) {
+    for (size_t at = 0; at + 4 * words_after + 4 <= program.size(); at += 4) {
         if (load_be32(&program[at]) == kPatchMarker && n-- == 0) {
-            store_be32(&program[at + 4], word);
+            store_be32(&program[at + 4 * words_after], word);
             return;
         }
     }

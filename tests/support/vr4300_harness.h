@@ -15,8 +15,17 @@
 // The marker word `ori $zero, $zero, 0x7E57`: programs put it before a word that a test replaces.
 constexpr u32 kPatchMarker = 0x34007E57;
 
-// Replaces the word after the n-th marker (counting from 0). Throws when there is no such marker.
-void patch_after_marker(std::vector<u8>& program, unsigned n, u32 word);
+// Replaces the word `words_after` words after the n-th marker (counting from 0). Throws when there is
+// no such marker.
+void patch_after_marker(std::vector<u8>& program, unsigned n, u32 word, unsigned words_after = 1);
+
+// Instruction encodings for patched words.
+constexpr u32 mips_r(u32 funct, u32 rs, u32 rt, u32 rd, u32 sa = 0) {
+    return (rs << 21) | (rt << 16) | (rd << 11) | (sa << 6) | funct;
+}
+constexpr u32 mips_i(u32 opcode, u32 rs, u32 rt, u32 imm) {
+    return (opcode << 26) | (rs << 21) | (rt << 16) | (imm & 0xFFFF);
+}
 
 class Vr4300Harness {
 public:

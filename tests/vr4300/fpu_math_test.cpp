@@ -1,8 +1,8 @@
+#include "vr4300/fpu_math.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
-
-#include "vr4300/fpu_math.h"
 
 namespace {
 
@@ -23,10 +23,10 @@ struct Digest {
 }  // namespace
 
 TEST(FpuMath, ArithmeticResults) {
-    EXPECT_EQ(vr4300_fpu_add_s(kOneHalfS, 0x40100000u), 0x40700000u);  // 1.5 + 2.25 = 3.75
+    EXPECT_EQ(vr4300_fpu_add_s(kOneHalfS, 0x40100000u), 0x40700000u);    // 1.5 + 2.25 = 3.75
     EXPECT_EQ(vr4300_fpu_sub_s(0x3F800000u, 0x3F800000u), 0x00000000u);  // 1 - 1 = +0
     EXPECT_EQ(vr4300_fpu_mul_d(0x4000000000000000ull, 0xC008000000000000ull), 0xC018000000000000ull);
-    EXPECT_EQ(vr4300_fpu_div_s(0x3F800000u, 0x00000000u), 0x7F800000u);  // 1 / +0 = +inf
+    EXPECT_EQ(vr4300_fpu_div_s(0x3F800000u, 0x00000000u), 0x7F800000u);                 // 1 / +0 = +inf
     EXPECT_EQ(vr4300_fpu_div_d(0x8000000000000000ull, 0x0ull), 0xFFF8000000000000ull);  // -0/0: default NaN
     EXPECT_EQ(vr4300_fpu_sqrt_d(0x4010000000000000ull), 0x4000000000000000ull);
     EXPECT_EQ(vr4300_fpu_sqrt_s(0x80000000u), 0x80000000u);  // sqrt(-0) = -0
@@ -62,20 +62,20 @@ TEST(FpuMath, IntegerConversionsByRoundingDirection) {
         u64 l;
     };
     const Case cases[] = {
-        {0x4004000000000000ull, R::Nearest, 2, 2},                        // 2.5 -> 2 (ties to even)
-        {0x400C000000000000ull, R::Nearest, 4, 4},                        // 3.5 -> 4
-        {0x3FF8000000000000ull, R::Nearest, 2, 2},                        // 1.5 -> 2 (implicit one is odd)
-        {kMinusHalfD, R::Nearest, 0, 0},                                  // -0.5 -> -0
-        {0xBFE0000000000001ull, R::Nearest, 0xFFFFFFFF, ~0ull},           // just below -0.5 -> -1
-        {kMinusHalfD, R::Up, 0, 0},                                       // CEIL -0.5 -> 0
-        {kMinusHalfD, R::Down, 0xFFFFFFFF, ~0ull},                        // FLOOR -0.5 -> -1
-        {0x3FB999999999999Aull, R::Up, 1, 1},                             // CEIL 0.1 -> 1
-        {0xBFFB333333333333ull, R::Zero, 0xFFFFFFFF, ~0ull},              // TRUNC -1.7 -> -1
-        {0xBFFB333333333333ull, R::Down, 0xFFFFFFFE, ~1ull},              // FLOOR -1.7 -> -2
-        {0x4330000000000001ull, R::Up, 0x80000000, 0x0010000000000001ull},  // 2^52 + 1 already integral
+        {0x4004000000000000ull, R::Nearest, 2, 2},                               // 2.5 -> 2 (ties to even)
+        {0x400C000000000000ull, R::Nearest, 4, 4},                               // 3.5 -> 4
+        {0x3FF8000000000000ull, R::Nearest, 2, 2},                               // 1.5 -> 2 (implicit one is odd)
+        {kMinusHalfD, R::Nearest, 0, 0},                                         // -0.5 -> -0
+        {0xBFE0000000000001ull, R::Nearest, 0xFFFFFFFF, ~0ull},                  // just below -0.5 -> -1
+        {kMinusHalfD, R::Up, 0, 0},                                              // CEIL -0.5 -> 0
+        {kMinusHalfD, R::Down, 0xFFFFFFFF, ~0ull},                               // FLOOR -0.5 -> -1
+        {0x3FB999999999999Aull, R::Up, 1, 1},                                    // CEIL 0.1 -> 1
+        {0xBFFB333333333333ull, R::Zero, 0xFFFFFFFF, ~0ull},                     // TRUNC -1.7 -> -1
+        {0xBFFB333333333333ull, R::Down, 0xFFFFFFFE, ~1ull},                     // FLOOR -1.7 -> -2
+        {0x4330000000000001ull, R::Up, 0x80000000, 0x0010000000000001ull},       // 2^52 + 1 already integral
         {0x432FFFFFFFFFFFFFull, R::Nearest, 0x80000000, 0x0010000000000000ull},  // 2^52 - 0.5 -> 2^52
-        {0x41DFFFFFFFC00000ull, R::Zero, 0x7FFFFFFF, 0x7FFFFFFF},         // 2^31 - 1
-        {0x41DFFFFFFFE00000ull, R::Up, 0x80000000, 0x80000000},           // 2^31 - 0.5 up: out of W range
+        {0x41DFFFFFFFC00000ull, R::Zero, 0x7FFFFFFF, 0x7FFFFFFF},                // 2^31 - 1
+        {0x41DFFFFFFFE00000ull, R::Up, 0x80000000, 0x80000000},                  // 2^31 - 0.5 up: out of W range
         {0x41DFFFFFFFE00000ull, R::Zero, 0x7FFFFFFF, 0x7FFFFFFF},
         {0xC1E0000000000000ull, R::Nearest, 0x80000000, 0xFFFFFFFF80000000ull},  // -2^31 fits W
         {0xC1E0000000100000ull, R::Up, 0x80000000, 0xFFFFFFFF80000000ull},       // -2^31 - 0.5 up
@@ -93,9 +93,9 @@ TEST(FpuMath, IntegerConversionsByRoundingDirection) {
         EXPECT_EQ(vr4300_fpu_w_from_d(c.value, c.rounding), c.w) << std::hex << c.value;
         EXPECT_EQ(vr4300_fpu_l_from_d(c.value, c.rounding), c.l) << std::hex << c.value;
     }
-    EXPECT_EQ(vr4300_fpu_w_from_s(0x40200000u, R::Nearest), 2u);            // CVT.W.S 2.5
-    EXPECT_EQ(vr4300_fpu_w_from_s(0x40600000u, R::Nearest), 4u);            // ROUND.W.S 3.5
-    EXPECT_EQ(vr4300_fpu_w_from_s(0xBFD9999Au, R::Zero), 0xFFFFFFFFu);      // TRUNC.W.S -1.7
+    EXPECT_EQ(vr4300_fpu_w_from_s(0x40200000u, R::Nearest), 2u);             // CVT.W.S 2.5
+    EXPECT_EQ(vr4300_fpu_w_from_s(0x40600000u, R::Nearest), 4u);             // ROUND.W.S 3.5
+    EXPECT_EQ(vr4300_fpu_w_from_s(0xBFD9999Au, R::Zero), 0xFFFFFFFFu);       // TRUNC.W.S -1.7
     EXPECT_EQ(vr4300_fpu_l_from_s(0x5F000000u, R::Zero), kFpuIndefinite64);  // 2^63 as single
     EXPECT_EQ(vr4300_fpu_l_from_s(0xDF000000u, R::Zero), kFpuIndefinite64);  // -2^63 fits
 }

@@ -79,7 +79,8 @@ TEST(TlbArrays, LookupByPageSizeAsidAndGlobal) {
         const int e = t.lookup(c.address, c.asid);
         EXPECT_EQ(e, c.entry) << std::hex << c.address;
         if (e != kTlbMiss && e == c.entry) {
-            EXPECT_EQ(vr4300_tlb_entry_translate(&t.arrays, e, c.address).physical, c.physical) << std::hex << c.address;
+            EXPECT_EQ(vr4300_tlb_entry_translate(&t.arrays, e, c.address).physical, c.physical)
+                << std::hex << c.address;
         }
     }
     EXPECT_EQ(vr4300_tlb_entry_translate(&t.arrays, 3, 0x00401000).flags, TlbFlag::Valid);

@@ -19,27 +19,27 @@ TEST(TlbSegments, LookupByModeAndAddress) {
         u8 mapped, cached, refill;
     };
     const Case cases[] = {
-        {0x00000000, kKernel, true, 0, 0, 1, 1, 0x20},                    // USEG
+        {0x00000000, kKernel, true, 0, 0, 1, 1, 0x20},  // USEG
         {0x7FFFFFFF, kUser, true, 0, 0, 1, 1, 0x20},
-        {0x80000000, kKernel, false, 0, 0, 0, 0, 0},                      // past USEG with KX clear
-        {0x80000000, kKernelKx, true, 0, 0, 1, 1, 0x20},                  // XUSEG
-        {0x80000000, kExl | kUserUx, false, 0, 0, 0, 0, 0},                // EXL makes it kernel: UX not used
+        {0x80000000, kKernel, false, 0, 0, 0, 0, 0},         // past USEG with KX clear
+        {0x80000000, kKernelKx, true, 0, 0, 1, 1, 0x20},     // XUSEG
+        {0x80000000, kExl | kUserUx, false, 0, 0, 0, 0, 0},  // EXL makes it kernel: UX not used
         {0xFFFFFFFF80000000ull, kKernel, true, 0xFFFFFFFF80000000ull, 0xFFFFFFFF80000000ull, 0, 1, 0x80},
         {0xFFFFFFFFBFC00000ull, kKernel, true, 0xFFFFFFFFA0000000ull, 0xFFFFFFFFA0000000ull, 0, 0, 0x80},
         {0xFFFFFFFFC0001000ull, kKernel, true, 0xFFFFFFFFC0000000ull, 0, 1, 1, 0x80},  // CKSSEG
         {0xFFFFFFFFE0000000ull, kKernel, true, 0xFFFFFFFFE0000000ull, 0, 1, 1, 0x80},  // CKSEG3
         {0x000000FFFFFFFFFFull, kUserUx, true, 0, 0, 1, 1, 0x20},
-        {0x0000010000000000ull, kUserUx, false, 0, 0, 0, 0, 0},           // 1 TB and more: nothing in user mode
+        {0x0000010000000000ull, kUserUx, false, 0, 0, 0, 0, 0},  // 1 TB and more: nothing in user mode
         {0xFFFFFFFF80000000ull, kUser, false, 0, 0, 0, 0, 0},
         {0x4000000000001000ull, kSuperSx, true, 0x4000000000000000ull, 0, 1, 1, 0x40},  // XSSEG
         {0xFFFFFFFFC0000000ull, kSuper, true, 0xFFFFFFFFC0000000ull, 0, 1, 1, 0x80},
         {0xFFFFFFFF80000000ull, kSuper, false, 0, 0, 0, 0, 0},
         {0x9000000012345678ull, kKernel, true, 0x9000000000000000ull, 0x9000000000000000ull, 0, 0, 0x80},
         {0x8800000012345678ull, kKernel, true, 0x8800000000000000ull, 0x8800000000000000ull, 0, 1, 0x80},
-        {0x9000000100000000ull, kKernel, false, 0, 0, 0, 0, 0},           // beyond the window's 4 GB
+        {0x9000000100000000ull, kKernel, false, 0, 0, 0, 0, 0},                        // beyond the window's 4 GB
         {0xC00000FF7FFFFFFFull, kKernel, true, 0xC000000000000000ull, 0, 1, 1, 0x80},  // XKSEG
         {0xC00000FF80000000ull, kKernel, false, 0, 0, 0, 0, 0},
-        {0x80000000, kKsu3, false, 0, 0, 0, 0, 0},                        // KSU 3: USEG, then kernel rules
+        {0x80000000, kKsu3, false, 0, 0, 0, 0, 0},  // KSU 3: USEG, then kernel rules
         {0xFFFFFFFF80000000ull, kKsu3, true, 0xFFFFFFFF80000000ull, 0xFFFFFFFF80000000ull, 0, 1, 0x80},
         {0x80000000, kKsu3 | 0xE0, false, 0, 0, 0, 0, 0},
     };

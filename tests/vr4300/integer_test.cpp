@@ -1,0 +1,103 @@
+// Integer, branch and jump instructions: the edge cases of their arithmetic and of delay slots.
+#include <gtest/gtest.h>
+
+#include "support/vr4300_harness.h"
+
+namespace {
+
+constexpr u32 kT0 = 8, kT1 = 9, kT2 = 10;
+constexpr u32 kStatusKernelCu1 = 0x20400006;
+constexpr u64 kHiPreset = 0x1111111111111111, kLoPreset = 0x2222222222222222, kT2Preset = 0x3333333333333333;
+
+u32 special(u32 funct, u32 sa = 0) { return mips_r(funct, kT0, kT1, kT2, sa); }
+u32 imm(u32 opcode, u32 value) { return mips_i(opcode, kT0, kT2, value); }
+
+struct Case {
+    const char* name;
+    u32 iw;
+    u64 rs, rt;
+    u64 t2, hi, lo;  // expected
+};
+
+constexpr u64 kMin64 = 0x8000000000000000;
+constexpr u64 kAll = ~0ull;
+
+const Case kCases[] = {
+    {"ADD wraps", special(32), 0x7FFFFFFF, 1, 0xFFFFFFFF80000000, kHiPreset, kLoPreset},
+    {"SUB wraps", special(34), 0xFFFFFFFF80000000, 1, 0x7FFFFFFF, kHiPreset, kLoPreset},
+    {"ADDU keeps 32 bits", special(33), 0x1FFFFFFFF, 1, 0, kHiPreset, kLoPreset},
+    {"DADD wraps", special(44), 0x7FFFFFFFFFFFFFFF, 1, kMin64, kHiPreset, kLoPreset},
+    {"DSUBU", special(47), 0, 1, kAll, kHiPreset, kLoPreset},
+    {"ADDI wraps", imm(8, 1), 0x7FFFFFFF, 0, 0xFFFFFFFF80000000, kHiPreset, kLoPreset},
+    {"DADDI wraps", imm(24, 0xFFFF), kMin64, 0, 0x7FFFFFFFFFFFFFFF, kHiPreset, kLoPreset},
+    {"LUI", mips_i(15, 0, kT2, 0x8000), 0, 0, 0xFFFFFFFF80000000, kHiPreset, kLoPreset},
+    {"SLLV by 40 shifts by 8", special(4), 40, 1, 0x100, kHiPreset, kLoPreset},
+    {"SLL by 31", special(0, 31), 0, 1, 0xFFFFFFFF80000000, kHiPreset, kLoPreset},
+    {"SRL uses the low word", special(2, 4), 0, 0xFFFFFFFF80000000, 0x08000000, kHiPreset, kLoPreset},
+    {"SRA", special(3, 4), 0, 0x80000000, 0xFFFFFFFFF8000000, kHiPreset, kLoPreset},
+    {"SRAV by 33 shifts by 1", special(7), 33, 0x80000000, 0xFFFFFFFFC0000000, kHiPreset, kLoPreset},
+    {"DSLLV by 68 shifts by 4", special(20), 68, 1, 0x10, kHiPreset, kLoPreset},
+    {"DSRA32", special(63, 0), 0, kMin64, 0xFFFFFFFF80000000, kHiPreset, kLoPreset},
+    {"DSRL32 by 31", special(62, 31), 0, kAll, 1, kHiPreset, kLoPreset},
+    {"DSLL", special(56, 31), 0, 3, 0x180000000, kHiPreset, kLoPreset},
+    {"SLT signed", special(42), kAll, 0, 1, kHiPreset, kLoPreset},
+    {"SLTU unsigned", special(43), kAll, 0, 0, kHiPreset, kLoPreset},
+    {"SLTIU against all ones", imm(11, 0xFFFF), 5, 0, 1, kHiPreset, kLoPreset},
+    {"SLTI", imm(10, 0xFFFF), 0xFFFFFFFFFFFFFFFE, 0, 1, kHiPreset, kLoPreset},
+    {"NOR", special(39), 0xF0, 0x0F, 0xFFFFFFFFFFFFFF00, kHiPreset, kLoPreset},
+    {"XORI zero-extends", imm(14, 0x8001), 1, 0, 0x8000, kHiPreset, kLoPreset},
+    {"DIV 0x80000000 / -1", special(26), 0x80000000, kAll, kT2Preset, 0, 0xFFFFFFFF80000000},
+    {"DIV -7 / 2", special(26), static_cast<u64>(-7), 2, kT2Preset, kAll, 0xFFFFFFFFFFFFFFFD},
+    {"DIVU 0xFFFFFFFF / 2", special(27), 0xFFFFFFFF, 2, kT2Preset, 1, 0x7FFFFFFF},
+    {"DIV by zero keeps HI and LO", special(26), 5, 0, kT2Preset, kHiPreset, kLoPreset},
+    {"DDIV INT64_MIN / -1", special(30), kMin64, kAll, kT2Preset, 0, kMin64},
+    {"DDIV -7 / 2", special(30), static_cast<u64>(-7), 2, kT2Preset, kAll, static_cast<u64>(-3)},
+    {"DDIVU by zero keeps HI and LO", special(31), 5, 0, kT2Preset, kHiPreset, kLoPreset},
+    {"DDIVU", special(31), kAll, 16, kT2Preset, 15, 0x0FFFFFFFFFFFFFFF},
+    {"MULT signed", special(24), static_cast<u64>(-2), 3, kT2Preset, kAll, static_cast<u64>(-6)},
+    {"MULTU 0xFFFFFFFF squared", special(25), 0xFFFFFFFF, 0xFFFFFFFF, kT2Preset, 0xFFFFFFFFFFFFFFFE, 1},
+    {"DMULT -1 * 1", special(28), kAll, 1, kT2Preset, kAll, kAll},
+    {"DMULTU all ones squared", special(29), kAll, kAll, kT2Preset, 0xFFFFFFFFFFFFFFFE, 1},
+    {"MFHI", mips_r(16, 0, 0, kT2), 0, 0, kHiPreset, kHiPreset, kLoPreset},
+    {"MTLO", mips_r(19, kT0, 0, 0), 0x55, 0, kT2Preset, kHiPreset, 0x55},
+    {"SYSCALL does nothing", 0x0000000C, 1, 2, kT2Preset, kHiPreset, kLoPreset},
+    {"TEQ does not trap", special(52), 1, 1, kT2Preset, kHiPreset, kLoPreset},
+    {"SC leaves rt", mips_i(56, kT0, kT2, 0), 0x80003000, 0, kT2Preset, kHiPreset, kLoPreset},
+};
+
+TEST(Vr4300Integer, EdgeCases) {
+    for (const Case& c : kCases) {
+        std::vector<u8> program = load_program("vr4300/programs/single");
+        patch_after_marker(program, 0, c.iw);
+        Vr4300Harness h(program, false);
+        h.set_rdram_doubleword(0x1000, c.rs);
+        h.set_rdram_doubleword(0x1008, c.rt);
+        h.set_rdram_doubleword(0x1010, kHiPreset);
+        h.set_rdram_doubleword(0x1018, kLoPreset);
+        h.set_rdram_doubleword(0x1020, kT2Preset);
+        h.set_rdram_doubleword(0x1028, 0xFFFFFFFF80003000);
+        h.set_rdram_doubleword(0x1030, kStatusKernelCu1);
+        h.run(20'000);
+        ASSERT_TRUE(h.idle()) << c.name << "\n" << h.dump();
+        EXPECT_EQ(h.reg(kT2), c.t2) << c.name;
+        EXPECT_EQ(h.reg(kRegHi), c.hi) << c.name;
+        EXPECT_EQ(h.reg(kRegLo), c.lo) << c.name;
+        EXPECT_EQ(h.rdram_word(0x3000), 0u) << c.name;  // SC stores nothing
+    }
+}
+
+TEST(Vr4300Integer, BranchLinksAndLikelySlots) {
+    Vr4300Harness h = Vr4300Harness::rdram("vr4300/programs/branches");
+    h.run(20'000);
+    ASSERT_TRUE(h.idle()) << h.dump();
+    EXPECT_EQ(h.reg(3), 0u) << "reached a branch target that must not be taken\n" << h.dump();
+    EXPECT_EQ(h.reg(16), 1u);              // s0: the slot of a plain branch runs
+    EXPECT_EQ(h.reg(18), h.reg(21));       // s2 = s5: BGEZAL not taken linked pc + 8
+    EXPECT_EQ(h.reg(17), 0u);              // s1: BNEL not taken skipped its slot
+    EXPECT_EQ(h.reg(19), 7u);              // s3: the instruction after the slot runs
+    EXPECT_EQ(h.reg(20), 9u);              // s4: BNEL taken ran its slot
+    EXPECT_EQ(h.reg(23), 0u) << h.dump();  // s7: the nullified slot that missed the cache did nothing
+    EXPECT_EQ(h.reg(22), 5u);              // s6
+}
+
+}  // namespace
