@@ -114,7 +114,9 @@ int vi_reg_read(void* record, u32 address, u32* word) {
     auto* vi = static_cast<ViDevice*>(record);
     const u32 index = (address - kViRegionStart) >> 2;
     if (index >= ViReg::Count) return 0;
-    vi->registers[ViReg::V_CURRENT] = vi_current_line(vi->registers[ViReg::V_SYNC], vi->field_countdown);
+    // The line is recomputed on every read of it; only such a read can see it.
+    if (index == ViReg::V_CURRENT)
+        vi->registers[ViReg::V_CURRENT] = vi_current_line(vi->registers[ViReg::V_SYNC], vi->field_countdown);
     *word = vi->registers[index];
     return 0;
 }
