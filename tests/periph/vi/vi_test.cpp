@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <memory>
-#include <regex>
 #include <string>
 
 #include "core/mi.h"
@@ -55,6 +55,18 @@ struct ViMachine {
         store(VI_Y_SCALE, y_scale);
     }
 };
+
+// "VI/s: " then digits, a point, exactly two digits and the line break.
+bool is_rate_line(const std::string& line) {
+    const std::string prefix = "VI/s: ";
+    if (line.rfind(prefix, 0) != 0 || line.size() < prefix.size() + 5 || line.back() != '\n') return false;
+    const std::string number = line.substr(prefix.size(), line.size() - prefix.size() - 1);
+    const std::size_t point = number.find('.');
+    if (point == std::string::npos || point == 0 || number.size() - point != 3) return false;
+    for (std::size_t i = 0; i < number.size(); ++i)
+        if (i != point && !std::isdigit(static_cast<unsigned char>(number[i]))) return false;
+    return true;
+}
 
 }  // namespace
 
@@ -178,7 +190,7 @@ TEST(Vi, WithoutAWindowTheRateIsPrintedEverySixtyFields) {
     testing::internal::CaptureStdout();
     vi_field_work(&m.d->vi);
     const std::string line = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(std::regex_match(line, std::regex("VI/s: [0-9]+\\.[0-9]{2}\n"))) << line;
+    EXPECT_TRUE(is_rate_line(line)) << line;
     const double rate = std::strtod(line.c_str() + 6, nullptr);
     EXPECT_GT(rate, 50.0);
     EXPECT_LE(rate, 60.01);
