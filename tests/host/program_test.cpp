@@ -104,20 +104,30 @@ TEST(Program, CommandLinesAndTheirOutput) {
 
 TEST(Program, HeadlessRunLastsUntilEndedFromOutside) {
     Images images;
-    std::string cart = "cart.z64";
-    // A conformance cartridge when the set is at hand; its header id is zero, so no detection line.
+    // Short images as well: a 100-byte boot ROM and a cartridge of half its boot block read zero past
+    // their ends.
+    images.folder.write("short_pif.bin", std::vector<std::uint8_t>(100, 0));
+    std::vector<std::uint8_t> short_cart(0x800, 0);
+    host_test::forge_crc(short_cart, 0x40, 0x1000, 0x400, host_test::kCrc6102);
+    images.folder.write("short.z64", short_cart);
+    std::vector<std::vector<std::string>> runs = {{"-headless", "pif.bin", "cart.z64"},
+                                                  {"-headless", "short_pif.bin", "short.z64"}};
+    // A conformance cartridge when the set is at hand; its header id is zero, so no detection line. A copy:
+    // the mapped image is locked against every other opener, and other tests use the set too.
     const std::string testroms = std::getenv("ORVEX_TESTROMS") ? std::getenv("ORVEX_TESTROMS") : "";
-    // A copy: the mapped image is locked against every other opener, and other tests use the set too.
     if (!testroms.empty() && std::filesystem::exists(testroms + "/CPUADDU.z64")) {
         std::filesystem::copy_file(testroms + "/CPUADDU.z64", images.folder.file("CPUADDU.z64"));
-        cart = "CPUADDU.z64";
+        runs.push_back({"-headless", "pif.bin", "CPUADDU.z64"});
     }
-    const auto result = run_program(images.folder.path(), {"-headless", "pif.bin", cart}, 1.5);
-    EXPECT_EQ(result.exit_code, -1) << "the run ended by itself";
-    ASSERT_EQ(result.output.substr(0, kUnknownPif.size()), kUnknownPif);
-    // Then only the rate lines of the fields that went by.
-    std::istringstream rest(result.output.substr(kUnknownPif.size()));
-    for (std::string line; std::getline(rest, line);) EXPECT_EQ(line.substr(0, 6), "VI/s: ") << line;
+    for (const auto& args : runs) {
+        const auto result = run_program(images.folder.path(), args, 1.5);
+        EXPECT_EQ(result.exit_code, -1) << args[2] << ": the run ended by itself";
+        const std::string first = "Unknown or corrupted PIFROM: " + args[1] + ".\n";
+        ASSERT_EQ(result.output.substr(0, first.size()), first);
+        // Then only the rate lines of the fields that went by.
+        std::istringstream rest(result.output.substr(first.size()));
+        for (std::string line; std::getline(rest, line);) EXPECT_EQ(line.substr(0, 6), "VI/s: ") << line;
+    }
 }
 
 TEST(Program, NewSaveFilesHaveTheirSizesAndContents) {
