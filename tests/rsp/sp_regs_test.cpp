@@ -203,3 +203,20 @@ TEST(SpMem, WordsAndBytesOfDmemAndImem) {
     ASSERT_LE(rsp_run_until_halt(rsp, 50), 50);
     EXPECT_EQ(rsp->regs[1], 0x8005u);  // zero-extended: the ORI ran, not the ADDIU
 }
+
+// The RSP rewrites its own code by DMA: the word already fetched runs as it was, the next fetch sees the
+// new word.
+TEST(SpDma, ImemWrittenUnderTheRunningProgramTakesEffectAtTheNextFetch) {
+    DevicePtr device = make_device();
+    RspDevice* rsp = &device->rsp;
+    store_be32(device->ri.rdram + 0x500, addiu(7, 0, 2));
+    store_be32(device->ri.rdram + 0x504, addiu(8, 0, 2));
+    rsp_load_imem(device.get(), 0,
+                  {ori(1, 0, 0x1014), mtc0(1, 0), ori(1, 0, 0x500), mtc0(1, 1), mtc0(0, 2), addiu(7, 0, 1),
+                   addiu(8, 0, 1), brk()});
+    rsp_start(device.get());
+    ASSERT_LE(rsp_run_until_halt(rsp, 50), 50);
+    EXPECT_EQ(rsp->regs[7], 1u);  // in the pipeline during the DMA
+    EXPECT_EQ(rsp->regs[8], 2u);  // fetched after it
+    EXPECT_EQ(rsp->imem[5], addiu(7, 0, 2));
+}
