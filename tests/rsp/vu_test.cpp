@@ -9,7 +9,10 @@
 #include <memory>
 #include <vector>
 
+#include "core/emulation_thread.h"
+#include "host/host_window.h"
 #include "rsp/rsp.h"
+#include "support/machine.h"
 #include "rsp/vu_reference.h"
 
 namespace {
@@ -366,6 +369,26 @@ TEST(RspVectorUnit, ClearLeavesRegistersAndDivideState) {
         std::memset(plane, 0, 16);
     rsp_clear_vector_state(rsp.get());
     EXPECT_EQ(vu_reference_diff(vu_reference_from(expected), rsp->vu), "");
+}
+
+// The emulation thread clears the flags and the accumulator before its loop runs, whatever was left in
+// them; the registers and the divide unit keep their values.
+TEST(RspVectorUnit, EmulationThreadStartsWithClearFlagsAndAccumulator) {
+    HostWindow window;
+    window.quit = true;
+    MachineConfig config = headless_config();
+    config.novideo = false;
+    config.window = &window;
+    DevicePtr device = make_device(config);
+    device->vi.field_countdown = 5;  // the loop leaves at its first field
+    Rng rng{99};
+    randomise(device->rsp.vu, rng);
+    RspVectorState expected = device->rsp.vu;
+    for (u16* plane : {expected.vco_ne, expected.vco_carry, expected.vcc_clip, expected.vcc_compare,
+                       expected.vce_high, expected.vce, expected.acc_high, expected.acc_mid, expected.acc_low})
+        std::memset(plane, 0, 16);
+    machine_thread_main(device.get());
+    EXPECT_EQ(vu_reference_diff(vu_reference_from(expected), device->rsp.vu), "");
 }
 
 u64 fnv1a(u64 hash, const void* data, std::size_t size) {
