@@ -75,14 +75,14 @@ inline bool vr4300_ex_step(Vr4300Device* vr) {
         vr->regs[kRegResumeSlot] = kResumeFromEx;
         return false;
     }
-    // Forwarding: the result now in the writeback latch is seen by the two operands only.
+    // Forwarding: the result now in the writeback latch is seen by the two operands only (instruction
+    // functions that read other entries see the committed values), and register 0 reads as zero.
     const u32 wd = vr->writeback.dest;
-    const u64 saved = vr->regs[wd];
-    vr->regs[wd] = vr->writeback.result;
-    vr->regs[0] = 0;
-    const u64 a = vr->regs[first];
-    const u64 b = vr->regs[second];
-    vr->regs[wd] = saved;
+    const u64 forwarded = vr->writeback.result;
+    u64 a = first == wd ? forwarded : vr->regs[first];
+    u64 b = second == wd ? forwarded : vr->regs[second];
+    a = first != 0 ? a : 0;
+    b = second != 0 ? b : 0;
     r.dest = 0;
     r.request.kind = kRequestNone;
     return Vr4300OpTable[d.op.op_id](vr, iw, a, b) == 0;

@@ -1,0 +1,82 @@
+// The VR4300 in the run loop's 3 : 2 schedule with empty co-processor components: emulated processor
+// cycles per second on a cached integer loop and on code fetched uncached from the boot ROM. The
+// console's processor runs 93.75 million cycles per second.
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "bench.h"
+#include "core/device.h"
+#include "core/run_loop.h"
+#include "vr4300/pipeline.h"
+
+namespace {
+
+std::vector<u8> program_bytes(const char* path) {
+    std::ifstream in(std::string(ORVEX_PROGRAM_DIR) + "/" + path + ".bin", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The processor as the production loop drives it, the RCP side empty; the RCP cycle count ends the run.
+template <bool kInline>
+struct ProcessorOnly {
+    static inline u64 rcp_cycles = 0;
+    static inline u64 limit = 0;
+    static void vr4300_cycle(Device* d) {
+        if (kInline)
+            ::vr4300_cycle(&d->vr4300);
+        else
+            vr4300_advance_cycle(&d->vr4300);
+    }
+    static bool rsp_halted(Device*) { return true; }
+    static void rsp_step(Device*) {}
+    static void ai_event(Device*) {}
+    static void pi_event(Device*) {}
+    static void vi_event(Device*) {
+        if (++rcp_cycles == limit) throw RunLoopQuit{};
+    }
+};
+
+// Boots a machine whose boot ROM holds `boot` and whose RDRAM holds `rdram` from address 0.
+template <bool kInline>
+void run_case(const char* name, const char* boot, const char* rdram) {
+    std::vector<u8> rom = program_bytes(boot);
+    std::vector<u8> code = rdram ? program_bytes(rdram) : std::vector<u8>{};
+    if (rom.empty() || (rdram && code.empty())) {
+        std::printf("%s: programs missing\n", name);
+        return;
+    }
+    rom.resize(0x7C0, 0);
+    MappedFile file{rom.data(), rom.size(), nullptr, -1};
+    MachineConfig config;
+    config.noaudio = true;
+    config.novideo = true;
+    config.pif_rom = &file;
+    Device* device = device_allocate();
+    if (!device || !device_construct(device, config)) return;
+    std::copy(code.begin(), code.end(), device->ri.rdram);
+    using C = ProcessorOnly<kInline>;
+    C::rcp_cycles = 0;
+    C::limit = 2000;  // warm up: reset, caches
+    machine_run_single_thread_with<C>(device);
+    C::rcp_cycles = 0;
+    C::limit = 100'000'000;
+    auto start = std::chrono::steady_clock::now();
+    machine_run_single_thread_with<C>(device);
+    double seconds = bench_seconds_since(start);
+    bench_report(name, C::rcp_cycles * 1.5 / seconds / 1e6, "M cycles/s");
+    device_release(device);
+}
+
+}  // namespace
+
+ORVEX_BENCH(vr4300_cached_loop) {
+    run_case<true>("vr4300: cached integer loop", "support/programs/boot_to_rdram",
+                   "vr4300/programs/bench_integer_loop");
+    run_case<false>("vr4300: same, through vr4300_advance_cycle", "support/programs/boot_to_rdram",
+                    "vr4300/programs/bench_integer_loop");
+}
+
+ORVEX_BENCH(vr4300_uncached_boot) {
+    run_case<true>("vr4300: uncached boot-ROM loop", "vr4300/programs/bench_boot_loop", nullptr);
+}
