@@ -5,6 +5,8 @@
 // in a delay slot; with EXL already set, EPC and BD keep their values and the vector offset is 0x180.
 // Cause reaches its new value through `vr4300_enter_exception`, an atomic read-modify-write that keeps
 // the interrupt lines other components drive (bits 0x400 and 0x800).
+#include <atomic>
+
 #include "vr4300/tlb.h"
 #include "vr4300/vr4300.h"
 
@@ -15,6 +17,8 @@ constexpr u64 kOffsetGeneral = 0x180;
 constexpr u32 kExcInterrupt = 0, kExcTlbModification = 1, kExcTlbLoad = 2, kExcTlbStore = 3, kExcWatch = 23;
 
 inline u64& status(Vr4300Device* vr) { return vr->regs[kRegCp0 + Cp0::Status]; }
+// Another thread may be changing the interrupt lines while Cause is read.
+inline u64 cause_now(Vr4300Device* vr) { return std::atomic_ref<u64>(vr4300_cause(vr)).load(std::memory_order_relaxed); }
 
 // The EXL, EPC and BD an exception is judged by: the live ones, or those saved at the entry of a fetch
 // TLB exception that an older instruction now overtakes.
@@ -25,7 +29,7 @@ struct ExceptionContext {
 };
 
 inline ExceptionContext live_context(Vr4300Device* vr) {
-    return {(status(vr) & kStatusEXL) != 0, vr->regs[kRegCp0 + Cp0::EPC], vr4300_cause(vr) & kCauseBD};
+    return {(status(vr) & kStatusEXL) != 0, vr->regs[kRegCp0 + Cp0::EPC], cause_now(vr) & kCauseBD};
 }
 
 // An older instruction raising a data TLB or watch exception in DC while the fetch TLB exception of a
@@ -44,7 +48,7 @@ struct Entry {
 };
 
 inline Entry by_epc_rule(Vr4300Device* vr, const Vr4300LatchCommon& latch, const ExceptionContext& ctx) {
-    const u64 cause = vr4300_cause(vr) & ~kCauseBD;
+    const u64 cause = cause_now(vr) & ~kCauseBD;
     if (ctx.exl) return {cause | ctx.bd, ctx.epc};
     if (latch.delay_slot & kDelaySlotBit) return {cause | kCauseBD, latch.pc - 4};
     return {cause, latch.pc};

@@ -88,3 +88,23 @@ TEST(Fpu, SpecialOperandsProgramDigest) {
     EXPECT_EQ(at(14, 15, 4), 0x7FC00ABCull) << "singles: the first NaN, quieted";
     EXPECT_EQ(at(5, 2, 3), 0x7FF0000000000000ull) << "1 / smallest denormal = +inf";
 }
+
+TEST(Fpu, ControlRegisterForwardingAndBranches) {
+    Vr4300Harness h = Vr4300Harness::rdram("vr4300/programs/fpu_moves");
+    h.run(200'000);
+    ASSERT_TRUE(h.idle()) << h.dump();
+    struct Case {
+        u32 offset;
+        u64 value;
+        const char* what;
+    };
+    const Case cases[] = {
+        {0x00, 0, "BC1T right after CTC1 sees the new condition"},
+        {0x08, 0, "CFC1 of FCR0 after CTC1"},
+        {0x10, 0x00800F03, "C.EQ.D after CTC1 keeps the other bits"},
+        {0x18, 1, "BC1FL not taken nullifies its delay slot"},
+        {0x20, 2, "BC1TL taken runs its delay slot"},
+        {0x28, 0x00000F03, "C.F.S clears only the condition"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(h.rdram_doubleword(0x210000 + c.offset), c.value) << c.what;
+}
