@@ -73,7 +73,7 @@ void run_case(const char* name, const char* boot, const char* rdram) {
 ORVEX_BENCH(vr4300_cached_loop) {
     run_case<true>("vr4300: cached integer loop", "support/programs/boot_to_rdram",
                    "vr4300/programs/bench_integer_loop");
-    run_case<false>("vr4300: same, through vr4300_advance_cycle", "support/programs/boot_to_rdram",
+    run_case<false>("vr4300: same, out-of-line vr4300_advance_cycle", "support/programs/boot_to_rdram",
                     "vr4300/programs/bench_integer_loop");
 }
 

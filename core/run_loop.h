@@ -13,6 +13,7 @@
 #include <xmmintrin.h>
 
 #include "core/device.h"
+#include "vr4300/pipeline.h"
 
 struct RunLoopQuit {};
 
@@ -29,7 +30,7 @@ inline void machine_fp_state_restore(const HostFpState* state) { _mm_setcsr(stat
 inline void machine_fp_set_emulation_mode() { _mm_setcsr(kEmulationMxcsr); }
 
 struct MachineComponents {
-    static void vr4300_cycle(Device* d) { vr4300_advance_cycle(&d->vr4300); }
+    static void vr4300_cycle(Device* d) { ::vr4300_cycle(&d->vr4300); }  // the inline form of vr4300_advance_cycle
     static bool rsp_halted(Device* d) { return ::rsp_halted(&d->rsp); }
     static void rsp_step(Device* d) { ::rsp_step(&d->rsp); }
     static void ai_event(Device* d) { ai_buffer_done_event(&d->ai); }

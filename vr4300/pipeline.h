@@ -110,8 +110,10 @@ inline bool vr4300_rf_step(Vr4300Device* vr) {
         p = t.paddr;
         cached = t.cached;
     }
+    // A hit needs a cached access, a valid line and the same physical page: one test for all three.
     const InstrCacheLine& line = vr->icache[(pc >> 5) & 0x1FF];
-    if (cached && (line.tag & kCacheLineValid) && ((line.tag ^ p) & kCacheTagPage) == 0) [[likely]] {
+    const u32 miss = ((line.tag ^ p) & kCacheTagPage) | ((line.tag & cached & kCacheLineValid) ^ kCacheLineValid);
+    if (miss == 0) [[likely]] {
         d.iw = line.words[(pc >> 2) & 7] & d.keep_mask;
         return true;
     }

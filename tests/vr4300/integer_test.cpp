@@ -98,6 +98,21 @@ TEST(Vr4300Integer, BranchLinksAndLikelySlots) {
     EXPECT_EQ(h.reg(20), 9u);              // s4: BNEL taken ran its slot
     EXPECT_EQ(h.reg(23), 0u) << h.dump();  // s7: the nullified slot that missed the cache did nothing
     EXPECT_EQ(h.reg(22), 5u);              // s6
+    EXPECT_EQ(h.reg(30), 3u);              // fp: ran at the misaligned jump target
+}
+
+}  // namespace
+
+namespace {
+
+// The state an integer program leaves behind, compared across the instruction-set levels.
+TEST(Vr4300Digest, IntegerLoopState) {
+    Vr4300Harness h = Vr4300Harness::rdram("vr4300/programs/bench_integer_loop");
+    h.step(200'000);
+    u64 hash = 0xCBF29CE484222325;
+    for (unsigned i = 0; i < kRegFileSize; ++i) hash = (hash ^ h.vr()->regs[i]) * 0x100000001B3;
+    EXPECT_NE(h.reg(9), 1u);  // the loop ran
+    std::printf("digest %016llx\n", static_cast<unsigned long long>(hash));
 }
 
 }  // namespace

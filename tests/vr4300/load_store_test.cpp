@@ -250,4 +250,28 @@ TEST(Vr4300LoadStore, Cop1LoadsAndStoresFollowTheRegisterPairing) {
     }
 }
 
+// No segment holds 0x0000000080000000 in kernel mode with KX clear, and there is no address-error
+// exception: a load merges 0 into its merge base, a store is dropped, a cache operation does nothing.
+TEST(Vr4300LoadStore, AccessOutsideEverySegmentIsOrderly) {
+    constexpr u64 kNowhere = 0x0000000080000000 | kData;
+    struct Case {
+        const char* name;
+        u32 iw;
+        u64 t1;
+    };
+    const Case cases[] = {
+        {"LW", mips_i(LW, kA0, kT1, 0), 0},
+        {"LWL keeps its merge base", mips_i(LWL, kA0, kT1, 1), kRtPreset & 0xFF},
+        {"SW", mips_i(SW, kA0, kT1, 0), kRtPreset},
+        {"CACHE Index_Write_Back_Invalidate", mips_i(47, kA0, 0x01, 0), kRtPreset},
+    };
+    for (const Case& c : cases) {
+        Vr4300Harness h = run_access(c.iw, kNowhere, kRtPreset);
+        ASSERT_TRUE(h.idle()) << c.name << "\n" << h.dump();
+        EXPECT_EQ(h.reg(kT1), c.t1) << c.name;
+        for (u32 a = kWindow; a < kWindow + kWindowSize; ++a)
+            ASSERT_EQ(h.device()->ri.rdram[a], pattern(a)) << c.name << std::hex << " at " << a;
+    }
+}
+
 }  // namespace

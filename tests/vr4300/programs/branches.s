@@ -33,6 +33,18 @@ aligned:
     bnel  $zero, $zero, never
     or    $s7, $t3, $t3
     addiu $s6, $zero, 5
+    # A jump register with its low bits set fetches the aligned word.
+    la    $t0, misaligned
+    addiu $t0, $t0, 2
+    jr    $t0
+    nop
+    b     never
+    nop
+misaligned:
+    addiu $fp, $zero, 3
+    j     done
+    nop
+done:
 1:  b     1b
     nop
 never:
