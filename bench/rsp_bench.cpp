@@ -1,6 +1,6 @@
 // RSP steps per second on a vector-heavy microcode loop: quad loads, a multiply-accumulate chain, adds,
 // clip tests, a merge and a quad store per iteration, as transform and audio microcode run. The
-// console's RSP runs 62.5 million steps per second.
+// console's RSP runs 62.5 million steps per second. A scalar loop of the same kind gives the step's own cost.
 #include "bench.h"
 #include "core/bus.h"
 #include "core/device.h"
@@ -34,25 +34,45 @@ constexpr u32 kLoop[] = {
     vop(44, 11, 10, 9, 0),      // VXOR v11, v10, v9 (delay slot)
 };
 
-}  // namespace
+// A scalar loop of the same shape, for the step's own cost.
+constexpr u32 kScalarLoop[] = {
+    i_type(9, 1, 1, 1),     // ADDIU r1, r1, 1
+    i_type(9, 2, 2, 3),     // ADDIU r2, r2, 3
+    i_type(12, 1, 3, 0xFF), // ANDI r3, r1, 0xFF
+    (2u << 26),             // J 0
+    i_type(13, 3, 4, 7),    // ORI r4, r3, 7 (delay slot)
+};
 
-ORVEX_BENCH(rsp_vector_loop) {
+Device* bench_machine_with(const u32* program, u32 words) {
     Device* device = device_allocate();
     MachineConfig config;
     config.noaudio = true;
     config.novideo = true;
-    if (!device || !device_construct(device, config)) return;
-    RspDevice* rsp = &device->rsp;
-    for (u32 i = 0; i < sizeof kLoop / sizeof kLoop[0]; ++i)
-        bus_store_word(device, kSpMemRegionStart + 0x1000 + 4 * i, kLoop[i]);
-    for (u32 x = 0; x < kRspDmemSize; ++x) rsp->dmem[x] = static_cast<u8>(x * 37 + 11);
+    if (!device || !device_construct(device, config)) return nullptr;
+    for (u32 i = 0; i < words; ++i) bus_store_word(device, kSpMemRegionStart + 0x1000 + 4 * i, program[i]);
+    for (u32 x = 0; x < kRspDmemSize; ++x) device->rsp.dmem[x] = static_cast<u8>(x * 37 + 11);
     bus_store_word(device, kSpRegRegionStart + 0x10, 0x1);  // clear halt: start at 0
+    return device;
+}
 
+void bench_steps(const char* name, const u32* program, u32 words) {
+    Device* device = bench_machine_with(program, words);
+    if (!device) return;
+    RspDevice* rsp = &device->rsp;
     constexpr u64 kSteps = 100'000'000;
     auto start = std::chrono::steady_clock::now();
     for (u64 i = 0; i < kSteps; ++i) rsp_step(rsp);
     const double seconds = bench_seconds_since(start);
-    bench_report("rsp: steps per second (vector loop)", kSteps / seconds / 1e6, "M/s");
-    bench_report("rsp: times the console's 62.5 M/s", kSteps / seconds / 62.5e6, "x");
+    bench_report(name, kSteps / seconds / 1e6, "M/s");
     device_release(device);
+}
+
+}  // namespace
+
+ORVEX_BENCH(rsp_scalar_loop) {
+    bench_steps("rsp: steps per second (scalar loop)", kScalarLoop, sizeof kScalarLoop / sizeof kScalarLoop[0]);
+}
+
+ORVEX_BENCH(rsp_vector_loop) {
+    bench_steps("rsp: steps per second (vector loop)", kLoop, sizeof kLoop / sizeof kLoop[0]);
 }
