@@ -119,6 +119,12 @@ u32 boot_code_crc(const u8* cart, u64 cart_size, u32 end) {
     return crc32_compute(code, end - kBootCodeStart);
 }
 
+const BootChip* find_boot_chip(u32 boot_code_end, u32 crc) {
+    for (const BootChip& row : kBootChips)
+        if (row.boot_code_end == boot_code_end && row.crc == crc) return &row;
+    return nullptr;
+}
+
 }  // namespace
 
 bool host_detect_cic_seed(Device* device, const u8* cart, u64 cart_size, bool have_dd_ipl) {
@@ -126,13 +132,9 @@ bool host_detect_cic_seed(Device* device, const u8* cart, u64 cart_size, bool ha
     if (cart) {
         const u32 crc_long = boot_code_crc(cart, cart_size, kBootCodeEnd);
         const u32 crc_short = boot_code_crc(cart, cart_size, kShortBootCodeEnd);
-        const BootChip* chip = nullptr;
-        for (const BootChip& row : kBootChips) {
-            if (row.boot_code_end == kShortBootCodeEnd && row.crc == crc_short) chip = &row;
-        }
-        for (const BootChip& row : kBootChips) {
-            if (!chip && row.boot_code_end == kBootCodeEnd && row.crc == crc_long) chip = &row;
-        }
+        // The short-range row is tested first.
+        const BootChip* chip = find_boot_chip(kShortBootCodeEnd, crc_short);
+        if (!chip) chip = find_boot_chip(kBootCodeEnd, crc_long);
         if (!chip) {
             std::printf("Unknown CIC type; is this a byte-swapped ROM?\n");
             return false;
