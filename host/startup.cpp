@@ -18,9 +18,7 @@ struct StartupImages {
     MappedFile dd_disk;
     MappedFile pif_rom;
     MappedFile cart;
-    MappedFile mempak[kControllerPorts];
-    MappedFile tpak_rom[kControllerPorts];
-    MappedFile tpak_save[kControllerPorts];
+    ControllerPakFiles paks[kControllerPorts];
     MappedFile eeprom;
     MappedFile sram;
     MappedFile flash;
@@ -32,24 +30,6 @@ struct StartupImages {
         host_unmap_file(&pif_rom);
     }
 };
-
-// The controller paks' files of one port. False when start-up must fail (after the pak's message).
-bool open_controller_paks(ControllerPort* port, StartupImages* images, u32 index) {
-    switch (port->pak_type) {
-        case 1:  // memory pak
-            if (!port->mempak_path) return true;
-            if (!host_open_mempak(port->mempak_path, &images->mempak[index])) return false;
-            port->mempak = &images->mempak[index];
-            return true;
-        case 3:  // transfer pak
-            if (!host_open_tpak_rom(port->tpak_rom_path, &images->tpak_rom[index])) return false;
-            if (port->tpak_rom_path) port->tpak_rom = &images->tpak_rom[index];
-            if (!host_open_tpak_save(port->tpak_save_path, &images->tpak_save[index])) return false;
-            if (port->tpak_save_path) port->tpak_save = &images->tpak_save[index];
-            return true;
-        default: return true;  // rumble pak or none: no file
-    }
-}
 
 // EEPROM, SRAM and FlashRAM, each when named. A failure prints nothing (apart from the refusal of a save
 // file larger than its image).
@@ -66,6 +46,29 @@ bool open_saves(const StartupOptions& options, StartupImages* images) {
 }
 
 }  // namespace
+
+bool host_open_controller_paks(ControllerPort* port, ControllerPakFiles* files) {
+    switch (port->pak_type) {
+        case PakType::MemoryPak:
+            if (!port->mempak_path) return true;
+            if (!host_open_mempak(port->mempak_path, &files->mempak)) return false;
+            port->mempak = &files->mempak;
+            return true;
+        case PakType::TransferPak:
+            if (!host_open_tpak_rom(port->tpak_rom_path, &files->tpak_rom)) return false;
+            if (!host_open_tpak_save(port->tpak_save_path, &files->tpak_save)) return false;
+            // The Game Boy cartridge starts with every page slot empty (the record is zero) and its ROM,
+            // if any, in place.
+            if (port->tpak_rom_path) {
+                port->tpak_rom = &files->tpak_rom;
+                port->cart.rom = files->tpak_rom.data;
+                port->cart.rom_size = files->tpak_rom.size;
+            }
+            if (port->tpak_save_path) port->tpak_save = &files->tpak_save;
+            return true;
+        default: return true;  // rumble pak or none: no file
+    }
+}
 
 int host_start_and_run(const StartupOptions& options) {
     StartupImages images{};
@@ -101,7 +104,7 @@ int host_start_and_run(const StartupOptions& options) {
     MachineConfig config;
     for (u32 i = 0; i < kControllerPorts; ++i) {
         config.ports[i] = options.controllers[i];
-        if (!open_controller_paks(&config.ports[i], &images, i)) return 1;
+        if (!host_open_controller_paks(&config.ports[i], &images.paks[i])) return 1;
     }
     if (!open_saves(options, &images)) return 1;
 

@@ -2,8 +2,20 @@
 // the program releases at its end.
 #pragma once
 
+#include "core/mapped_file.h"
 #include "host/options.h"
 
+// The files of one controller port's pak, in start-up's keeping for the whole run.
+struct ControllerPakFiles {
+    MappedFile mempak;
+    MappedFile tpak_rom;
+    MappedFile tpak_save;
+};
+
 // host/startup.cpp
+// Opens the memory pak, or the transfer pak's Game Boy ROM and save, that `port` names, and points the
+// port at them. False (after the pak's message) when start-up must fail; rumble paks and empty ports open
+// nothing.
+bool host_open_controller_paks(ControllerPort* port, ControllerPakFiles* files);
 // Runs the machine that `options` describe; the exit code of the program (0 normal end, 1 failure).
 int host_start_and_run(const StartupOptions& options);
