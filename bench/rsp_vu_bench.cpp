@@ -24,22 +24,22 @@ constexpr OpGroup kGroups[] = {
 // The vector op id of each funct used above.
 u32 op_id(u32 funct) {
     switch (funct) {
-    case 0: return 24;
-    case 8: return 11;
-    case 14: return 17;
-    case 15: return 14;
-    case 16: return 2;
-    case 19: return 1;
-    case 21: return 44;
-    case 32: return 10;
-    case 36: return 6;
-    case 37: return 5;
-    case 39: return 19;
-    case 44: return 45;
-    case 48: return 34;
-    case 49: return 36;
-    case 50: return 35;
-    default: return 18;  // 51 VMOV
+        case 0: return 24;
+        case 8: return 11;
+        case 14: return 17;
+        case 15: return 14;
+        case 16: return 2;
+        case 19: return 1;
+        case 21: return 44;
+        case 32: return 10;
+        case 36: return 6;
+        case 37: return 5;
+        case 39: return 19;
+        case 44: return 45;
+        case 48: return 34;
+        case 49: return 36;
+        case 50: return 35;
+        default: return 18;  // 51 VMOV
     }
 }
 

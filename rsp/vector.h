@@ -55,24 +55,25 @@ alignas(16) extern const std::array<std::array<u8, 16>, 16> RspElementShuffleTab
 // odd lane, 4-7 give each half one of its four lanes, 8-15 broadcast lane e - 8.
 inline __m128i rsp_element_shuffle(__m128i vt, u32 element) {
 #if defined(__SSSE3__)
-    return _mm_shuffle_epi8(vt, _mm_load_si128(reinterpret_cast<const __m128i*>(RspElementShuffleTable[element & 15].data())));
+    return _mm_shuffle_epi8(
+        vt, _mm_load_si128(reinterpret_cast<const __m128i*>(RspElementShuffleTable[element & 15].data())));
 #else
     switch (element & 15) {
-    case 2: return _mm_shufflehi_epi16(_mm_shufflelo_epi16(vt, 0xA0), 0xA0);
-    case 3: return _mm_shufflehi_epi16(_mm_shufflelo_epi16(vt, 0xF5), 0xF5);
-    case 4: return _mm_shufflehi_epi16(_mm_shufflelo_epi16(vt, 0x00), 0x00);
-    case 5: return _mm_shufflehi_epi16(_mm_shufflelo_epi16(vt, 0x55), 0x55);
-    case 6: return _mm_shufflehi_epi16(_mm_shufflelo_epi16(vt, 0xAA), 0xAA);
-    case 7: return _mm_shufflehi_epi16(_mm_shufflelo_epi16(vt, 0xFF), 0xFF);
-    case 8: return _mm_shuffle_epi32(_mm_shufflelo_epi16(vt, 0x00), 0x00);
-    case 9: return _mm_shuffle_epi32(_mm_shufflelo_epi16(vt, 0x55), 0x00);
-    case 10: return _mm_shuffle_epi32(_mm_shufflelo_epi16(vt, 0xAA), 0x55);
-    case 11: return _mm_shuffle_epi32(_mm_shufflelo_epi16(vt, 0xFF), 0x55);
-    case 12: return _mm_shuffle_epi32(_mm_shufflehi_epi16(vt, 0x00), 0xAA);
-    case 13: return _mm_shuffle_epi32(_mm_shufflehi_epi16(vt, 0x55), 0xAA);
-    case 14: return _mm_shuffle_epi32(_mm_shufflehi_epi16(vt, 0xAA), 0xFF);
-    case 15: return _mm_shuffle_epi32(_mm_shufflehi_epi16(vt, 0xFF), 0xFF);
-    default: return vt;
+        case 2: return _mm_shufflehi_epi16(_mm_shufflelo_epi16(vt, 0xA0), 0xA0);
+        case 3: return _mm_shufflehi_epi16(_mm_shufflelo_epi16(vt, 0xF5), 0xF5);
+        case 4: return _mm_shufflehi_epi16(_mm_shufflelo_epi16(vt, 0x00), 0x00);
+        case 5: return _mm_shufflehi_epi16(_mm_shufflelo_epi16(vt, 0x55), 0x55);
+        case 6: return _mm_shufflehi_epi16(_mm_shufflelo_epi16(vt, 0xAA), 0xAA);
+        case 7: return _mm_shufflehi_epi16(_mm_shufflelo_epi16(vt, 0xFF), 0xFF);
+        case 8: return _mm_shuffle_epi32(_mm_shufflelo_epi16(vt, 0x00), 0x00);
+        case 9: return _mm_shuffle_epi32(_mm_shufflelo_epi16(vt, 0x55), 0x00);
+        case 10: return _mm_shuffle_epi32(_mm_shufflelo_epi16(vt, 0xAA), 0x55);
+        case 11: return _mm_shuffle_epi32(_mm_shufflelo_epi16(vt, 0xFF), 0x55);
+        case 12: return _mm_shuffle_epi32(_mm_shufflehi_epi16(vt, 0x00), 0xAA);
+        case 13: return _mm_shuffle_epi32(_mm_shufflehi_epi16(vt, 0x55), 0xAA);
+        case 14: return _mm_shuffle_epi32(_mm_shufflehi_epi16(vt, 0xAA), 0xFF);
+        case 15: return _mm_shuffle_epi32(_mm_shufflehi_epi16(vt, 0xFF), 0xFF);
+        default: return vt;
     }
 #endif
 }

@@ -5,9 +5,9 @@
 #include "rsp/vector.h"
 
 // Declares or defines one; not every function reads every operand.
-#define ORVEX_RSP_VOP(name)                                                                          \
-    __m128i rsp_vop_##name([[maybe_unused]] RspDevice* rsp, [[maybe_unused]] u32 iw,                 \
-                           [[maybe_unused]] __m128i vt, [[maybe_unused]] __m128i vs, [[maybe_unused]] __m128i zero)
+#define ORVEX_RSP_VOP(name)                                                                                       \
+    __m128i rsp_vop_##name([[maybe_unused]] RspDevice* rsp, [[maybe_unused]] u32 iw, [[maybe_unused]] __m128i vt, \
+                           [[maybe_unused]] __m128i vs, [[maybe_unused]] __m128i zero)
 
 // rsp/vu_multiply.cpp: the accumulator writes whole 48-bit values; the M*x forms replace it, the MA*x
 // forms add to it.
@@ -56,4 +56,3 @@ ORVEX_RSP_VOP(vmov);
 ORVEX_RSP_VOP(vsar);
 ORVEX_RSP_VOP(vnop);  // funct 55 and 63: VR[vd] = VR[vs]
 ORVEX_RSP_VOP(zero_result);
-

@@ -24,8 +24,7 @@ __m128i compare_result(RspVectorState& vu, __m128i compare, __m128i s, __m128i t
 ORVEX_RSP_VOP(vlt) {
     RspVectorState& vu = rsp->vu;
     const __m128i equal_borrow = _mm_and_si128(load(vu.vco_ne), load(vu.vco_carry));
-    const __m128i compare =
-        _mm_or_si128(_mm_cmplt_epi16(vs, vt), _mm_and_si128(_mm_cmpeq_epi16(vs, vt), equal_borrow));
+    const __m128i compare = _mm_or_si128(_mm_cmplt_epi16(vs, vt), _mm_and_si128(_mm_cmpeq_epi16(vs, vt), equal_borrow));
     return compare_result(vu, compare, vs, vt, zero);
 }
 
@@ -90,8 +89,7 @@ ORVEX_RSP_VOP(vcl) {
     const __m128i sum = _mm_add_epi16(vs, vt);
     const __m128i zero_sum = _mm_cmpeq_epi16(sum, zero);
     const __m128i no_carry = not_mask(carry_out(vs, vt, sum));
-    const __m128i new_compare =
-        select(ce, _mm_or_si128(zero_sum, no_carry), _mm_and_si128(zero_sum, no_carry));
+    const __m128i new_compare = select(ce, _mm_or_si128(zero_sum, no_carry), _mm_and_si128(zero_sum, no_carry));
     const __m128i new_clip = not_mask(less_unsigned(vs, vt));
     const __m128i compare = select(_mm_andnot_si128(ne, sn), new_compare, load(vu.vcc_compare));
     const __m128i clip = select(not_mask(_mm_or_si128(sn, ne)), new_clip, load(vu.vcc_clip));

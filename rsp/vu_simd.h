@@ -11,7 +11,7 @@
 #include <smmintrin.h>
 #endif
 
-#include "rsp/rsp.h"
+#include "rsp/vector.h"
 
 namespace rsp_vu {
 

@@ -10,10 +10,10 @@ using namespace rsp_vu;
 ORVEX_RSP_VOP(vsar) {
     const RspVectorState& vu = rsp->vu;
     switch (element_field(iw)) {
-    case 8: return load(vu.acc_high);
-    case 9: return load(vu.acc_mid);
-    case 10: return load(vu.acc_low);
-    default: return zero;
+        case 8: return load(vu.acc_high);
+        case 9: return load(vu.acc_mid);
+        case 10: return load(vu.acc_low);
+        default: return zero;
     }
 }
 

@@ -31,22 +31,19 @@ TEST(RspVectorMicrocode, AccumulatorDivideAndFlagsReachMemory) {
     store_lanes(rsp->dmem + 0x20, {5, 7, 7, 1, 0, 0, 0, 0});
     store_lanes(rsp->dmem + 0x30, {7, 7, 5, 0xFFFF, 0, 0, 0, 0});
     rsp_load_imem(device.get(), 0,
-                  {lqv(1, 0, 0), lqv(6, 1, 0),
-                   vop(7, 2, 1, 1, 0),    // VMUDH v2, v1, v1
-                   vop(15, 2, 1, 1, 0),   // VMADH v2, v1, v1
+                  {lqv(1, 0, 0),         lqv(6, 1, 0),   vop(7, 2, 1, 1, 0),  // VMUDH v2, v1, v1
+                   vop(15, 2, 1, 1, 0),                                       // VMADH v2, v1, v1
                    vop(15, 2, 1, 1, 0),   // VMADH v2, v1, v1: the 48-bit sum wraps negative
                    vop(29, 3, 0, 0, 8),   // VSAR v3: high plane
                    vop(29, 4, 0, 0, 9),   // VSAR v4: mid plane
                    vop(29, 5, 0, 0, 10),  // VSAR v5: low plane
-                   sqv(2, 4, 0), sqv(3, 5, 0), sqv(4, 6, 0), sqv(5, 7, 0),
+                   sqv(2, 4, 0),         sqv(3, 5, 0),   sqv(4, 6, 0),       sqv(5, 7, 0),
                    vop(50, 7, 0, 6, 8),   // VRCPH v7[0], v6[0]: DIV_IN = 1
                    vop(49, 7, 1, 6, 9),   // VRCPL v7[1], v6[1]: 1 / 0x0001:0000
                    vop(48, 7, 3, 6, 10),  // VRCP  v7[3], v6[2]: 1 / 3
                    vop(50, 7, 4, 6, 8),   // VRCPH v7[4]: the high half of 1 / 3
-                   sqv(7, 8, 0),
-                   lqv(8, 2, 0), lqv(9, 3, 0),
-                   vop(21, 10, 8, 9, 0),  // VSUBC v10, v8, v9
-                   cfc2(1, 0), sw(1, 0x90, 0), sqv(10, 10, 0), brk()});
+                   sqv(7, 8, 0),         lqv(8, 2, 0),   lqv(9, 3, 0),       vop(21, 10, 8, 9, 0),  // VSUBC v10, v8, v9
+                   cfc2(1, 0),           sw(1, 0x90, 0), sqv(10, 10, 0),     brk()});
     rsp_start(device.get());
     ASSERT_LE(rsp_run_until_halt(rsp, 200), 200);
 

@@ -93,236 +93,250 @@ void vu_reference_execute(VuReference& r, u32 iw) {
         res[k] = r.vr[vd][k];
     }
     auto each = [&](auto&& lane_fn) {
-        for (int k = 0; k < 8; ++k) res[k] = lane_fn(k, sx16(s[k]), sx16(t[k]), static_cast<u64>(s[k]), static_cast<u64>(t[k]));
+        for (int k = 0; k < 8; ++k)
+            res[k] = lane_fn(k, sx16(s[k]), sx16(t[k]), static_cast<u64>(s[k]), static_cast<u64>(t[k]));
     };
     auto single_element = [&](u16 value) { res[de] = value; };
-    auto accumulate_low_vt = [&] { for (int k = 0; k < 8; ++k) r.acc[k] = with_low(r.acc[k], t[k]); };
+    auto accumulate_low_vt = [&] {
+        for (int k = 0; k < 8; ++k) r.acc[k] = with_low(r.acc[k], t[k]);
+    };
     switch (funct) {
-    case 0:  // VMULF
-        each([&](int k, i64 ss, i64 ts, u64, u64) {
-            r.acc[k] = acc_from(2 * ss * ts + 0x8000);
-            return clamp16(acc_h(r.acc[k]));
-        });
-        break;
-    case 1:  // VMULU
-        each([&](int k, i64 ss, i64 ts, u64, u64) -> u16 {
-            r.acc[k] = acc_from(2 * ss * ts + 0x8000);
-            if (acc_signed(r.acc[k]) < 0) return 0;
-            return (acc_mid(r.acc[k]) & 0x8000) ? 0xFFFF : acc_mid(r.acc[k]);
-        });
-        break;
-    case 4:  // VMUDL
-        each([&](int k, i64, i64, u64 su, u64 tu) {
-            r.acc[k] = (su * tu) >> 16;
-            return acc_low(r.acc[k]);
-        });
-        break;
-    case 5:  // VMUDM
-        each([&](int k, i64 ss, i64, u64, u64 tu) {
-            r.acc[k] = acc_from(ss * static_cast<i64>(tu));
-            return static_cast<u16>(static_cast<u64>(ss * static_cast<i64>(tu)) >> 16);
-        });
-        break;
-    case 6:  // VMUDN
-        each([&](int k, i64, i64 ts, u64 su, u64) {
-            r.acc[k] = acc_from(static_cast<i64>(su) * ts);
-            return static_cast<u16>(static_cast<u64>(static_cast<i64>(su) * ts));
-        });
-        break;
-    case 7:  // VMUDH
-        each([&](int k, i64 ss, i64 ts, u64, u64) {
-            r.acc[k] = acc_from(ss * ts * 65536);
-            return clamp16(ss * ts);
-        });
-        break;
-    case 8:  // VMACF
-        each([&](int k, i64 ss, i64 ts, u64, u64) {
-            r.acc[k] = acc_from(acc_signed(r.acc[k]) + 2 * ss * ts);
-            return clamp16(acc_h(r.acc[k]));
-        });
-        break;
-    case 9:  // VMACU
-        each([&](int k, i64 ss, i64 ts, u64, u64) -> u16 {
-            r.acc[k] = acc_from(acc_signed(r.acc[k]) + 2 * ss * ts);
-            const i64 high = sx16(acc_high(r.acc[k]));
-            if (high < 0) return 0;
-            if (high > 0) return 0xFFFF;
-            return acc_mid(r.acc[k]) >= 0x8000 ? 0xFFFF : acc_mid(r.acc[k]);
-        });
-        break;
-    case 12:  // VMADL
-        each([&](int k, i64, i64, u64 su, u64 tu) -> u16 {
-            r.acc[k] = acc_from(acc_signed(r.acc[k]) + static_cast<i64>((su * tu) >> 16));
-            return fits16(acc_h(r.acc[k])) ? acc_low(r.acc[k]) : 0;
-        });
-        break;
-    case 13:  // VMADM
-        each([&](int k, i64 ss, i64, u64, u64 tu) {
-            r.acc[k] = acc_from(acc_signed(r.acc[k]) + ss * static_cast<i64>(tu));
-            return clamp16(acc_h(r.acc[k]));
-        });
-        break;
-    case 14:  // VMADN
-        each([&](int k, i64, i64 ts, u64 su, u64) -> u16 {
-            r.acc[k] = acc_from(acc_signed(r.acc[k]) + static_cast<i64>(su) * ts);
-            return fits16(acc_h(r.acc[k])) ? acc_low(r.acc[k]) : 0;
-        });
-        break;
-    case 15:  // VMADH
-        each([&](int k, i64 ss, i64 ts, u64, u64) {
-            r.acc[k] = acc_from(acc_signed(r.acc[k]) + ss * ts * 65536);
-            return clamp16(acc_h(r.acc[k]));
-        });
-        break;
-    case 16:  // VADD
-        each([&](int k, i64 ss, i64 ts, u64, u64) {
-            const i64 sum = ss + ts + (r.vco_carry[k] ? 1 : 0);
-            r.acc[k] = with_low(r.acc[k], static_cast<u16>(sum));
-            r.vco_carry[k] = r.vco_ne[k] = false;
-            return clamp16(sum);
-        });
-        break;
-    case 17:  // VSUB
-        each([&](int k, i64 ss, i64 ts, u64, u64) {
-            const i64 difference = ss - ts - (r.vco_carry[k] ? 1 : 0);
-            r.acc[k] = with_low(r.acc[k], static_cast<u16>(difference));
-            r.vco_carry[k] = r.vco_ne[k] = false;
-            return clamp16(difference);
-        });
-        break;
-    case 19:  // VABS
-        each([&](int k, i64 ss, i64 ts, u64, u64) -> u16 {
-            if (ss < 0) {
-                r.acc[k] = with_low(r.acc[k], static_cast<u16>(-ts));
-                return clamp16(-ts);
+        case 0:  // VMULF
+            each([&](int k, i64 ss, i64 ts, u64, u64) {
+                r.acc[k] = acc_from(2 * ss * ts + 0x8000);
+                return clamp16(acc_h(r.acc[k]));
+            });
+            break;
+        case 1:  // VMULU
+            each([&](int k, i64 ss, i64 ts, u64, u64) -> u16 {
+                r.acc[k] = acc_from(2 * ss * ts + 0x8000);
+                if (acc_signed(r.acc[k]) < 0) return 0;
+                return (acc_mid(r.acc[k]) & 0x8000) ? 0xFFFF : acc_mid(r.acc[k]);
+            });
+            break;
+        case 4:  // VMUDL
+            each([&](int k, i64, i64, u64 su, u64 tu) {
+                r.acc[k] = (su * tu) >> 16;
+                return acc_low(r.acc[k]);
+            });
+            break;
+        case 5:  // VMUDM
+            each([&](int k, i64 ss, i64, u64, u64 tu) {
+                r.acc[k] = acc_from(ss * static_cast<i64>(tu));
+                return static_cast<u16>(static_cast<u64>(ss * static_cast<i64>(tu)) >> 16);
+            });
+            break;
+        case 6:  // VMUDN
+            each([&](int k, i64, i64 ts, u64 su, u64) {
+                r.acc[k] = acc_from(static_cast<i64>(su) * ts);
+                return static_cast<u16>(static_cast<u64>(static_cast<i64>(su) * ts));
+            });
+            break;
+        case 7:  // VMUDH
+            each([&](int k, i64 ss, i64 ts, u64, u64) {
+                r.acc[k] = acc_from(ss * ts * 65536);
+                return clamp16(ss * ts);
+            });
+            break;
+        case 8:  // VMACF
+            each([&](int k, i64 ss, i64 ts, u64, u64) {
+                r.acc[k] = acc_from(acc_signed(r.acc[k]) + 2 * ss * ts);
+                return clamp16(acc_h(r.acc[k]));
+            });
+            break;
+        case 9:  // VMACU
+            each([&](int k, i64 ss, i64 ts, u64, u64) -> u16 {
+                r.acc[k] = acc_from(acc_signed(r.acc[k]) + 2 * ss * ts);
+                const i64 high = sx16(acc_high(r.acc[k]));
+                if (high < 0) return 0;
+                if (high > 0) return 0xFFFF;
+                return acc_mid(r.acc[k]) >= 0x8000 ? 0xFFFF : acc_mid(r.acc[k]);
+            });
+            break;
+        case 12:  // VMADL
+            each([&](int k, i64, i64, u64 su, u64 tu) -> u16 {
+                r.acc[k] = acc_from(acc_signed(r.acc[k]) + static_cast<i64>((su * tu) >> 16));
+                return fits16(acc_h(r.acc[k])) ? acc_low(r.acc[k]) : 0;
+            });
+            break;
+        case 13:  // VMADM
+            each([&](int k, i64 ss, i64, u64, u64 tu) {
+                r.acc[k] = acc_from(acc_signed(r.acc[k]) + ss * static_cast<i64>(tu));
+                return clamp16(acc_h(r.acc[k]));
+            });
+            break;
+        case 14:  // VMADN
+            each([&](int k, i64, i64 ts, u64 su, u64) -> u16 {
+                r.acc[k] = acc_from(acc_signed(r.acc[k]) + static_cast<i64>(su) * ts);
+                return fits16(acc_h(r.acc[k])) ? acc_low(r.acc[k]) : 0;
+            });
+            break;
+        case 15:  // VMADH
+            each([&](int k, i64 ss, i64 ts, u64, u64) {
+                r.acc[k] = acc_from(acc_signed(r.acc[k]) + ss * ts * 65536);
+                return clamp16(acc_h(r.acc[k]));
+            });
+            break;
+        case 16:  // VADD
+            each([&](int k, i64 ss, i64 ts, u64, u64) {
+                const i64 sum = ss + ts + (r.vco_carry[k] ? 1 : 0);
+                r.acc[k] = with_low(r.acc[k], static_cast<u16>(sum));
+                r.vco_carry[k] = r.vco_ne[k] = false;
+                return clamp16(sum);
+            });
+            break;
+        case 17:  // VSUB
+            each([&](int k, i64 ss, i64 ts, u64, u64) {
+                const i64 difference = ss - ts - (r.vco_carry[k] ? 1 : 0);
+                r.acc[k] = with_low(r.acc[k], static_cast<u16>(difference));
+                r.vco_carry[k] = r.vco_ne[k] = false;
+                return clamp16(difference);
+            });
+            break;
+        case 19:  // VABS
+            each([&](int k, i64 ss, i64 ts, u64, u64) -> u16 {
+                if (ss < 0) {
+                    r.acc[k] = with_low(r.acc[k], static_cast<u16>(-ts));
+                    return clamp16(-ts);
+                }
+                const u16 value = ss == 0 ? 0 : static_cast<u16>(ts);
+                r.acc[k] = with_low(r.acc[k], value);
+                return value;
+            });
+            break;
+        case 20:  // VADDC
+            each([&](int k, i64, i64, u64 su, u64 tu) {
+                r.acc[k] = with_low(r.acc[k], static_cast<u16>(su + tu));
+                r.vco_carry[k] = su + tu > 0xFFFF;
+                r.vco_ne[k] = false;
+                return static_cast<u16>(su + tu);
+            });
+            break;
+        case 21:  // VSUBC
+            each([&](int k, i64, i64, u64 su, u64 tu) {
+                r.acc[k] = with_low(r.acc[k], static_cast<u16>(su - tu));
+                r.vco_carry[k] = su < tu;
+                r.vco_ne[k] = su != tu;
+                return static_cast<u16>(su - tu);
+            });
+            break;
+        case 29:  // VSAR
+            for (int k = 0; k < 8; ++k) {
+                res[k] = e == 8 ? acc_high(r.acc[k]) : e == 9 ? acc_mid(r.acc[k]) : e == 10 ? acc_low(r.acc[k]) : 0;
             }
-            const u16 value = ss == 0 ? 0 : static_cast<u16>(ts);
-            r.acc[k] = with_low(r.acc[k], value);
-            return value;
-        });
-        break;
-    case 20:  // VADDC
-        each([&](int k, i64, i64, u64 su, u64 tu) {
-            r.acc[k] = with_low(r.acc[k], static_cast<u16>(su + tu));
-            r.vco_carry[k] = su + tu > 0xFFFF;
-            r.vco_ne[k] = false;
-            return static_cast<u16>(su + tu);
-        });
-        break;
-    case 21:  // VSUBC
-        each([&](int k, i64, i64, u64 su, u64 tu) {
-            r.acc[k] = with_low(r.acc[k], static_cast<u16>(su - tu));
-            r.vco_carry[k] = su < tu;
-            r.vco_ne[k] = su != tu;
-            return static_cast<u16>(su - tu);
-        });
-        break;
-    case 29:  // VSAR
-        for (int k = 0; k < 8; ++k) {
-            res[k] = e == 8 ? acc_high(r.acc[k]) : e == 9 ? acc_mid(r.acc[k]) : e == 10 ? acc_low(r.acc[k]) : 0;
+            break;
+        case 32:  // VLT
+        case 33:  // VEQ
+        case 34:  // VNE
+        case 35:  // VGE
+            each([&](int k, i64 ss, i64 ts, u64, u64) {
+                const bool ne = r.vco_ne[k], carry = r.vco_carry[k];
+                bool cmp = false;
+                if (funct == 32) cmp = ss < ts || (ss == ts && ne && carry);
+                if (funct == 33) cmp = ss == ts && !ne;
+                if (funct == 34) cmp = ss != ts || ne;
+                if (funct == 35) cmp = ss > ts || (ss == ts && !(ne && carry));
+                r.vcc_compare[k] = cmp;
+                r.vcc_clip[k] = false;
+                r.vco_ne[k] = r.vco_carry[k] = false;
+                const u16 value = cmp ? s[k] : t[k];
+                r.acc[k] = with_low(r.acc[k], value);
+                return value;
+            });
+            break;
+        case 36:  // VCL
+            each([&](int k, i64, i64 ts, u64 su, u64 tu) {
+                const bool sn = r.vco_carry[k], ne = r.vco_ne[k], ce = r.vce[k];
+                const u16 t_prime = static_cast<u16>(sn ? -ts : ts);
+                const u64 u = su + tu;
+                const bool z = (u & 0xFFFF) == 0, nc = u < 0x10000;
+                if (sn && !ne) r.vcc_compare[k] = ce ? (z || nc) : (z && nc);
+                if (!sn && !ne) r.vcc_clip[k] = su >= tu;
+                const bool pick = sn ? r.vcc_compare[k] : r.vcc_clip[k];
+                r.vco_ne[k] = r.vco_carry[k] = r.vce[k] = false;
+                return pick ? t_prime : s[k];
+            });
+            break;
+        case 37:  // VCH
+            each([&](int k, i64 ss, i64 ts, u64, u64) {
+                const bool sn = (ss ^ ts) < 0;
+                const u16 t_prime = static_cast<u16>(sn ? -ts : ts);
+                const i64 d = sx16(static_cast<u32>(ss - sx16(t_prime)));
+                const bool compare = sn ? d <= 0 : ts < 0;
+                const bool clip = sn ? ts < 0 : d >= 0;
+                r.vcc_compare[k] = compare;
+                r.vcc_clip[k] = clip;
+                r.vce[k] = sn && d == -1;
+                r.vco_carry[k] = sn;
+                r.vco_ne[k] = !(d == 0 || r.vce[k]);
+                return (sn ? compare : clip) ? t_prime : s[k];
+            });
+            break;
+        case 38:  // VCR
+            each([&](int k, i64 ss, i64 ts, u64, u64) {
+                const bool sn = (ss ^ ts) < 0;
+                const bool compare = sn ? sx16(static_cast<u32>(ss + ts)) < 0 : ts < 0;
+                const bool clip = sn ? ts < 0 : ss >= ts;
+                r.vcc_compare[k] = compare;
+                r.vcc_clip[k] = clip;
+                r.vco_ne[k] = r.vco_carry[k] = r.vce[k] = false;
+                return (sn ? compare : clip) ? static_cast<u16>(sn ? ~t[k] : t[k]) : s[k];
+            });
+            break;
+        case 39:  // VMRG
+            each([&](int k, i64, i64, u64, u64) {
+                const u16 value = r.vcc_compare[k] ? s[k] : t[k];
+                r.vco_ne[k] = r.vco_carry[k] = false;
+                r.acc[k] = with_low(r.acc[k], value);
+                return value;
+            });
+            break;
+        case 40:
+        case 41:
+        case 42:
+        case 43:
+        case 44:
+        case 45:  // VAND VNAND VOR VNOR VXOR VNXOR
+            each([&](int k, i64, i64, u64, u64) {
+                u16 value = funct < 42 ? s[k] & t[k] : funct < 44 ? s[k] | t[k] : s[k] ^ t[k];
+                if (funct & 1) value = static_cast<u16>(~value);
+                r.acc[k] = with_low(r.acc[k], value);
+                return value;
+            });
+            break;
+        case 48:
+        case 49:
+        case 52:
+        case 53: {  // VRCP VRCPL VRSQ VRSQL
+            const u16 lane = r.vr[vt][e & 7];
+            const bool low_form = funct == 49 || funct == 53;
+            const i64 x =
+                (low_form && r.double_precision) ? static_cast<i64>((u32{r.div_in} << 16) | lane) : sx16(lane);
+            r.double_precision = false;
+            const u32 result = reference_divide(x, funct >= 52);
+            single_element(static_cast<u16>(result));
+            r.div_out = static_cast<u16>(result >> 16);
+            accumulate_low_vt();
+            break;
         }
-        break;
-    case 32:  // VLT
-    case 33:  // VEQ
-    case 34:  // VNE
-    case 35:  // VGE
-        each([&](int k, i64 ss, i64 ts, u64, u64) {
-            const bool ne = r.vco_ne[k], carry = r.vco_carry[k];
-            bool cmp = false;
-            if (funct == 32) cmp = ss < ts || (ss == ts && ne && carry);
-            if (funct == 33) cmp = ss == ts && !ne;
-            if (funct == 34) cmp = ss != ts || ne;
-            if (funct == 35) cmp = ss > ts || (ss == ts && !(ne && carry));
-            r.vcc_compare[k] = cmp;
-            r.vcc_clip[k] = false;
-            r.vco_ne[k] = r.vco_carry[k] = false;
-            const u16 value = cmp ? s[k] : t[k];
-            r.acc[k] = with_low(r.acc[k], value);
-            return value;
-        });
-        break;
-    case 36:  // VCL
-        each([&](int k, i64, i64 ts, u64 su, u64 tu) {
-            const bool sn = r.vco_carry[k], ne = r.vco_ne[k], ce = r.vce[k];
-            const u16 t_prime = static_cast<u16>(sn ? -ts : ts);
-            const u64 u = su + tu;
-            const bool z = (u & 0xFFFF) == 0, nc = u < 0x10000;
-            if (sn && !ne) r.vcc_compare[k] = ce ? (z || nc) : (z && nc);
-            if (!sn && !ne) r.vcc_clip[k] = su >= tu;
-            const bool pick = sn ? r.vcc_compare[k] : r.vcc_clip[k];
-            r.vco_ne[k] = r.vco_carry[k] = r.vce[k] = false;
-            return pick ? t_prime : s[k];
-        });
-        break;
-    case 37:  // VCH
-        each([&](int k, i64 ss, i64 ts, u64, u64) {
-            const bool sn = (ss ^ ts) < 0;
-            const u16 t_prime = static_cast<u16>(sn ? -ts : ts);
-            const i64 d = sx16(static_cast<u32>(ss - sx16(t_prime)));
-            const bool compare = sn ? d <= 0 : ts < 0;
-            const bool clip = sn ? ts < 0 : d >= 0;
-            r.vcc_compare[k] = compare;
-            r.vcc_clip[k] = clip;
-            r.vce[k] = sn && d == -1;
-            r.vco_carry[k] = sn;
-            r.vco_ne[k] = !(d == 0 || r.vce[k]);
-            return (sn ? compare : clip) ? t_prime : s[k];
-        });
-        break;
-    case 38:  // VCR
-        each([&](int k, i64 ss, i64 ts, u64, u64) {
-            const bool sn = (ss ^ ts) < 0;
-            const bool compare = sn ? sx16(static_cast<u32>(ss + ts)) < 0 : ts < 0;
-            const bool clip = sn ? ts < 0 : ss >= ts;
-            r.vcc_compare[k] = compare;
-            r.vcc_clip[k] = clip;
-            r.vco_ne[k] = r.vco_carry[k] = r.vce[k] = false;
-            return (sn ? compare : clip) ? static_cast<u16>(sn ? ~t[k] : t[k]) : s[k];
-        });
-        break;
-    case 39:  // VMRG
-        each([&](int k, i64, i64, u64, u64) {
-            const u16 value = r.vcc_compare[k] ? s[k] : t[k];
-            r.vco_ne[k] = r.vco_carry[k] = false;
-            r.acc[k] = with_low(r.acc[k], value);
-            return value;
-        });
-        break;
-    case 40: case 41: case 42: case 43: case 44: case 45:  // VAND VNAND VOR VNOR VXOR VNXOR
-        each([&](int k, i64, i64, u64, u64) {
-            u16 value = funct < 42 ? s[k] & t[k] : funct < 44 ? s[k] | t[k] : s[k] ^ t[k];
-            if (funct & 1) value = static_cast<u16>(~value);
-            r.acc[k] = with_low(r.acc[k], value);
-            return value;
-        });
-        break;
-    case 48: case 49: case 52: case 53: {  // VRCP VRCPL VRSQ VRSQL
-        const u16 lane = r.vr[vt][e & 7];
-        const bool low_form = funct == 49 || funct == 53;
-        const i64 x = (low_form && r.double_precision) ? static_cast<i64>((u32{r.div_in} << 16) | lane) : sx16(lane);
-        r.double_precision = false;
-        const u32 result = reference_divide(x, funct >= 52);
-        single_element(static_cast<u16>(result));
-        r.div_out = static_cast<u16>(result >> 16);
-        accumulate_low_vt();
-        break;
-    }
-    case 50: case 54:  // VRCPH VRSQH
-        single_element(r.div_out);
-        r.div_in = r.vr[vt][e & 7];
-        r.double_precision = true;
-        accumulate_low_vt();
-        break;
-    case 51:  // VMOV
-        single_element(r.vr[vt][e & 7]);
-        accumulate_low_vt();
-        break;
-    case 55: case 63:  // VNOP and funct 63 copy VR[vs]
-        for (int k = 0; k < 8; ++k) res[k] = s[k];
-        break;
-    default:  // VRNDP, VMULQ, VRNDN, VMACQ and the reserved functs
-        for (int k = 0; k < 8; ++k) res[k] = 0;
-        break;
+        case 50:
+        case 54:  // VRCPH VRSQH
+            single_element(r.div_out);
+            r.div_in = r.vr[vt][e & 7];
+            r.double_precision = true;
+            accumulate_low_vt();
+            break;
+        case 51:  // VMOV
+            single_element(r.vr[vt][e & 7]);
+            accumulate_low_vt();
+            break;
+        case 55:
+        case 63:  // VNOP and funct 63 copy VR[vs]
+            for (int k = 0; k < 8; ++k) res[k] = s[k];
+            break;
+        default:  // VRNDP, VMULQ, VRNDN, VMACQ and the reserved functs
+            for (int k = 0; k < 8; ++k) res[k] = 0;
+            break;
     }
     for (int k = 0; k < 8; ++k) r.vr[vd][k] = res[k];
 }
@@ -373,7 +387,8 @@ std::string vu_reference_diff(const VuReference& expected, const RspVectorState&
     };
     for (int v = 0; v < 32; ++v)
         for (int k = 0; k < 8; ++k)
-            if (expected.vr[v][k] != actual.vr[v][k]) note("VR" + std::to_string(v), k, expected.vr[v][k], actual.vr[v][k]);
+            if (expected.vr[v][k] != actual.vr[v][k])
+                note("VR" + std::to_string(v), k, expected.vr[v][k], actual.vr[v][k]);
     for (int k = 0; k < 8; ++k) {
         const u64 e = expected.acc[k];
         if (acc_high(e) != actual.acc_high[k]) note("ACC high", k, acc_high(e), actual.acc_high[k]);

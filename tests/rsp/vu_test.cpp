@@ -12,8 +12,8 @@
 #include "core/emulation_thread.h"
 #include "host/host_window.h"
 #include "rsp/rsp.h"
-#include "support/machine.h"
 #include "rsp/vu_reference.h"
+#include "support/machine.h"
 
 namespace {
 
@@ -28,7 +28,8 @@ struct Rng {
     u32 below(u32 n) { return static_cast<u32>(next() % n); }
 };
 
-constexpr u16 kSpecialLanes[] = {0x0000, 0x0001, 0xFFFF, 0x7FFF, 0x8000, 0x7FFE, 0x8001, 0x0002, 0xFFFE, 0x4000, 0xC000, 0x00FF};
+constexpr u16 kSpecialLanes[] = {0x0000, 0x0001, 0xFFFF, 0x7FFF, 0x8000, 0x7FFE,
+                                 0x8001, 0x0002, 0xFFFE, 0x4000, 0xC000, 0x00FF};
 
 u16 operand_lane(Rng& rng) {
     return rng.below(2) ? kSpecialLanes[rng.below(std::size(kSpecialLanes))] : static_cast<u16>(rng.next());
@@ -57,8 +58,8 @@ void randomise(RspVectorState& vu, Rng& rng) {
 // The EX stage's handling of a vector computational instruction.
 void execute(RspDevice* rsp, u32 iw) {
     RspVectorState& vu = rsp->vu;
-    const __m128i vt = rsp_element_shuffle(_mm_load_si128(reinterpret_cast<const __m128i*>(vu.vr[(iw >> 16) & 31])),
-                                           (iw >> 21) & 15);
+    const __m128i vt =
+        rsp_element_shuffle(_mm_load_si128(reinterpret_cast<const __m128i*>(vu.vr[(iw >> 16) & 31])), (iw >> 21) & 15);
     const __m128i vs = _mm_load_si128(reinterpret_cast<const __m128i*>(vu.vr[(iw >> 11) & 31]));
     const __m128i result = RspVectorOpTable[kVuOpIdByFunct[iw & 63]](rsp, iw, vt, vs, _mm_setzero_si128());
     _mm_store_si128(reinterpret_cast<__m128i*>(vu.vr[(iw >> 6) & 31]), result);
@@ -92,8 +93,8 @@ TEST(RspVectorUnit, EveryFunctAndElementMatchesTheReference) {
                 const std::string diff = run_both(rsp.get(), ref, iw);
                 if (!diff.empty()) {
                     ++failures;
-                    ADD_FAILURE() << "funct " << funct << " element " << element << " iw " << std::hex << iw
-                                  << ":\n" << diff;
+                    ADD_FAILURE() << "funct " << funct << " element " << element << " iw " << std::hex << iw << ":\n"
+                                  << diff;
                 }
             }
         }
@@ -103,8 +104,8 @@ TEST(RspVectorUnit, EveryFunctAndElementMatchesTheReference) {
 // Long chains keep the flags, accumulator and divide state that one instruction leaves for the next
 // (VSUBC then a compare, VCH then VCL, VRCPH then VRCPL, VMUDx then VMADx).
 TEST(RspVectorUnit, InstructionChainsMatchTheReference) {
-    constexpr u32 kChained[] = {0, 1, 4, 5, 6, 7, 8, 9, 12, 13, 14, 15, 16, 17, 19, 20, 21, 29, 32, 33,
-                                34, 35, 36, 37, 38, 39, 40, 43, 44, 48, 49, 50, 51, 52, 53, 54, 55};
+    constexpr u32 kChained[] = {0,  1,  4,  5,  6,  7,  8,  9,  12, 13, 14, 15, 16, 17, 19, 20, 21, 29, 32,
+                                33, 34, 35, 36, 37, 38, 39, 40, 43, 44, 48, 49, 50, 51, 52, 53, 54, 55};
     auto rsp = make_rsp();
     Rng rng{12345};
     for (int chain = 0; chain < 200; ++chain) {
@@ -135,7 +136,8 @@ TEST(RspVectorUnit, ElementShuffleFollowsTheTable) {
         {0, 0, 0, 0, 0, 0, 0, 0}, {1, 1, 1, 1, 1, 1, 1, 1}, {2, 2, 2, 2, 2, 2, 2, 2}, {3, 3, 3, 3, 3, 3, 3, 3},
         {4, 4, 4, 4, 4, 4, 4, 4}, {5, 5, 5, 5, 5, 5, 5, 5}, {6, 6, 6, 6, 6, 6, 6, 6}, {7, 7, 7, 7, 7, 7, 7, 7},
     };
-    const __m128i lanes = _mm_setr_epi16(0x1100, 0x2211, 0x3322, 0x4433, 0x5544, 0x6655, 0x7766, static_cast<short>(0x8877));
+    const __m128i lanes =
+        _mm_setr_epi16(0x1100, 0x2211, 0x3322, 0x4433, 0x5544, 0x6655, 0x7766, static_cast<short>(0x8877));
     alignas(16) u16 in[8], out[8];
     _mm_store_si128(reinterpret_cast<__m128i*>(in), lanes);
     for (u32 e = 0; e < 16; ++e) {
@@ -148,7 +150,8 @@ TEST(RspVectorUnit, ReciprocalTableMatchesItsDefinition) {
     const struct {
         u32 index;
         u16 value;
-    } kKnown[] = {{0, 0xFFFF}, {1, 0xFF00}, {2, 0xFE01}, {3, 0xFD04}, {512, 0x6A09}, {513, 0xFFFF}, {514, 0x6955}, {515, 0xFF00}};
+    } kKnown[] = {{0, 0xFFFF},   {1, 0xFF00},   {2, 0xFE01},   {3, 0xFD04},
+                  {512, 0x6A09}, {513, 0xFFFF}, {514, 0x6955}, {515, 0xFF00}};
     for (const auto& known : kKnown) EXPECT_EQ(RspReciprocalTable[known.index], known.value) << known.index;
     for (u32 i = 0; i < 1024; ++i) ASSERT_EQ(RspReciprocalTable[i], vu_reference_table_entry(i)) << "entry " << i;
 }
@@ -157,9 +160,9 @@ TEST(RspVectorUnit, ReciprocalTableMatchesItsDefinition) {
 struct GoldenCase {
     const char* name;
     std::vector<u32> functs;  // run in order, all with vd = 2, vs = 0, vt = 1, element 0 unless set below
-    u16 s, t;                  // lane 0 of VR0 and VR1 (and every other lane)
-    u16 carry;                 // VCO carry before the first instruction
-    u64 acc;                   // accumulator of every lane before the first instruction
+    u16 s, t;                 // lane 0 of VR0 and VR1 (and every other lane)
+    u16 carry;                // VCO carry before the first instruction
+    u64 acc;                  // accumulator of every lane before the first instruction
     u16 result;
     u64 acc_after;
     int check_acc;  // 0: only the result
@@ -197,8 +200,8 @@ TEST_P(RspVectorGolden, ResultAndAccumulator) {
     }
 }
 
-constexpr u32 VMULF = 0, VMULU = 1, VMACF = 8, VMACU = 9, VMADL = 12, VMADN = 14, VMUDH = 7, VMADH = 15,
-              VADD = 16, VSUB = 17, VABS = 19, VADDC = 20, VSUBC = 21;
+constexpr u32 VMULF = 0, VMULU = 1, VMACF = 8, VMACU = 9, VMADL = 12, VMADN = 14, VMUDH = 7, VMADH = 15, VADD = 16,
+              VSUB = 17, VABS = 19, VADDC = 20, VSUBC = 21;
 
 INSTANTIATE_TEST_SUITE_P(
     Known, RspVectorGolden,
@@ -237,7 +240,8 @@ TEST(RspVectorUnit, AddWithCarryConsumesVco) {
 TEST(RspVectorUnit, VsubcSetsCarryAndNotEqual) {
     const struct {
         u16 s, t, result, carry, ne;
-    } kCases[] = {{5, 7, 0xFFFE, 0xFFFF, 0xFFFF}, {7, 7, 0, 0, 0}, {7, 5, 2, 0, 0xFFFF}, {0x0001, 0xFFFF, 2, 0xFFFF, 0xFFFF}};
+    } kCases[] = {
+        {5, 7, 0xFFFE, 0xFFFF, 0xFFFF}, {7, 7, 0, 0, 0}, {7, 5, 2, 0, 0xFFFF}, {0x0001, 0xFFFF, 2, 0xFFFF, 0xFFFF}};
     for (const auto& c : kCases) {
         auto rsp = make_rsp();
         RspVectorState& vu = rsp->vu;
@@ -364,8 +368,8 @@ TEST(RspVectorUnit, ClearLeavesRegistersAndDivideState) {
     randomise(rsp->vu, rng);
     rsp->vu.double_precision = 1;
     RspVectorState expected = rsp->vu;
-    for (u16* plane : {expected.vco_ne, expected.vco_carry, expected.vcc_clip, expected.vcc_compare,
-                       expected.vce_high, expected.vce, expected.acc_high, expected.acc_mid, expected.acc_low})
+    for (u16* plane : {expected.vco_ne, expected.vco_carry, expected.vcc_clip, expected.vcc_compare, expected.vce_high,
+                       expected.vce, expected.acc_high, expected.acc_mid, expected.acc_low})
         std::memset(plane, 0, 16);
     rsp_clear_vector_state(rsp.get());
     EXPECT_EQ(vu_reference_diff(vu_reference_from(expected), rsp->vu), "");
@@ -384,8 +388,8 @@ TEST(RspVectorUnit, EmulationThreadStartsWithClearFlagsAndAccumulator) {
     Rng rng{99};
     randomise(device->rsp.vu, rng);
     RspVectorState expected = device->rsp.vu;
-    for (u16* plane : {expected.vco_ne, expected.vco_carry, expected.vcc_clip, expected.vcc_compare,
-                       expected.vce_high, expected.vce, expected.acc_high, expected.acc_mid, expected.acc_low})
+    for (u16* plane : {expected.vco_ne, expected.vco_carry, expected.vcc_clip, expected.vcc_compare, expected.vce_high,
+                       expected.vce, expected.acc_high, expected.acc_mid, expected.acc_low})
         std::memset(plane, 0, 16);
     machine_thread_main(device.get());
     EXPECT_EQ(vu_reference_diff(vu_reference_from(expected), device->rsp.vu), "");
