@@ -3,11 +3,16 @@
 #include <algorithm>
 
 #include "core/device.h"
+#include "core/mi.h"
 #include "periph/pi/pi.h"
 
-// A CART_ADDR write of 0x05000400 or 0x05000000 with a disk present acknowledges the drive's interrupt.
-// Todo: clear the ASIC status bits and Cause bit 0x800 once the drive keeps its status.
-void pi_dd_stub_cart_addr_written(PiDevice*, u32) {}
+// A CART_ADDR write of exactly 0x05000400 (sector buffer) or 0x05000000 (C2 area) with a disk present
+// acknowledges the drive's interrupt line, Cause bit 0x800. Todo: clear the ASIC status bits as well
+// (0x40000000 | 0x04000000 and 0x10000000 | 0x04000000) once the drive keeps its status.
+void pi_dd_stub_cart_addr_written(PiDevice* pi, u32 value) {
+    if (!pi->device->dd.disk) return;
+    if (value == 0x05000400 || value == 0x05000000) cause_clear_bits(&pi->device->vr4300, kCauseDdLine);
+}
 
 // A DMA from the drive's buffers: 0x05000400 is the sector buffer, 0x05000000 the C2 area, which reads as
 // zeros. Todo: copy the sector buffer and run the drive's transfer step once the drive exists; until

@@ -49,7 +49,7 @@ struct PiMachine {
     Device* d;
 
     explicit PiMachine(u64 rom_size = 0x2000, MappedFile* sram = nullptr, MappedFile* flash = nullptr,
-                       const u8* dd_ipl = nullptr) {
+                       const u8* dd_ipl = nullptr, const u8* dd_disk = nullptr) {
         rom.resize(rom_size);
         for (u64 i = 0; i < rom_size; ++i) rom[i] = static_cast<u8>(i * 7 + 3);
         // Construction refuses a cartridge whose boot chip it does not know: the last boot-code word
@@ -61,6 +61,8 @@ struct PiMachine {
         config.sram = sram;
         config.flash = flash;
         config.dd_ipl = dd_ipl;
+        config.dd_disk = dd_disk;
+        config.dd_disk_size = dd_disk ? 1 : 0;
         device = make_device(config);
         d = device.get();
     }

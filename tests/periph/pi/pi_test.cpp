@@ -194,3 +194,20 @@ TEST(Pi, DiskDriveAddressesServeTheIplRomAndTheC2Area) {
     m.dma(0, 0x06000000, 7, false);
     EXPECT_EQ(m.rdram()[0], 0xEE);
 }
+
+TEST(Pi, CartAddressOfTheDriveBuffersAcknowledgesTheDriveLineWhenADiskIsPresent) {
+    const u8 disk[1] = {};
+    struct Case {
+        bool disk;
+        u32 cart_addr;
+        bool line_after;
+    };
+    const Case cases[] = {{true, 0x05000400, false}, {true, 0x05000000, false}, {true, 0x05000404, true},
+                          {true, 0x10000000, true},  {false, 0x05000400, true}};
+    for (const Case& c : cases) {
+        PiMachine m(0x2000, nullptr, nullptr, nullptr, c.disk ? disk : nullptr);
+        cause_set_bits(&m.d->vr4300, kCauseDdLine);
+        m.store(PI_CART_ADDR, c.cart_addr);
+        EXPECT_EQ((vr4300_cause(&m.d->vr4300) & kCauseDdLine) != 0, c.line_after) << std::hex << c.cart_addr;
+    }
+}
