@@ -7,8 +7,10 @@
 # Lines 0-7 show the controller's 4-byte reply as 32 cells of 10 pixels, most significant bit first:
 # buttons byte 0, buttons byte 1, stick x, stick y; a set bit is white, a clear one dark grey.
 #
-# RDRAM: program from 0x400, tone at 0x1E0000 (4 KB), PIF command block at 0x1F0000, frame buffer at
-# 0x200000. Everything the program shares with a device is reached through uncached addresses.
+# RDRAM: program from 0x400, tone at 0x1E0000 (4 KB), PIF command block at 0x1F0000, two frame buffers at
+# 0x200000 and 0x280000: each field is drawn into the one not shown and then handed to the VI, so a field
+# never shows a half-drawn picture. Everything the program shares with a device is reached through
+# uncached addresses.
     .set noreorder
     .set noat
     .text
@@ -70,7 +72,7 @@ tone_low:
     or    $s0, $zero, $zero       # field counter
     ori   $s1, $zero, 152         # square x
     ori   $s2, $zero, 112         # square y
-    lui   $s4, 0xA020             # frame buffer
+    lui   $s4, 0xA028             # the frame buffer drawn next (the VI shows the other)
 
 field:
     # Wait for the next field, then acknowledge it.
@@ -270,6 +272,15 @@ bar_colour:
     slti  $t1, $t7, 8
     bnez  $t1, bar_line
     nop
+
+    # Show the finished picture from the next field on, and draw the following one into the other buffer.
+    lui   $t0, 0xA440
+    lui   $t1, 0x1FFF
+    ori   $t1, $t1, 0xFFFF
+    and   $t1, $s4, $t1
+    sw    $t1, 0x0004($t0)        # VI_ORIGIN
+    lui   $t1, 0x0008
+    xor   $s4, $s4, $t1
 
     addiu $s0, $s0, 1
     j     field
