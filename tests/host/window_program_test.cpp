@@ -15,8 +15,33 @@ std::string program_path() {
     const char* level = std::getenv("ORVEX_LEVEL");
     return std::string(ORVEX_BINARY_DIR) + "/orvex-" + (level ? level : "sse2");
 }
-const std::string kBootRom = std::string(ORVEX_PROGRAM_DIR) + "/boot/bootrom.bin";
-const std::string kDemo = ORVEX_DEMO_CART;
+
+// The program opens its ROM images without sharing, as the console's front end does, so every run gets
+// copies of its own: the test executables of the four levels run side by side.
+class RomCopies {
+public:
+    RomCopies() {
+        const std::string stem = "/tmp/orvex-roms-" + std::to_string(getpid()) + "-";
+        boot_rom = stem + "bootrom.bin";
+        demo = stem + "demo.z64";
+        copy(std::string(ORVEX_PROGRAM_DIR) + "/boot/bootrom.bin", boot_rom);
+        copy(ORVEX_DEMO_CART, demo);
+    }
+    ~RomCopies() {
+        std::remove(boot_rom.c_str());
+        std::remove(demo.c_str());
+    }
+    std::string boot_rom, demo;
+
+private:
+    static void copy(const std::string& from, const std::string& to) {
+        const std::string bytes = read_file(from);
+        FILE* f = std::fopen(to.c_str(), "wb");
+        if (!f) return;
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+};
 // The window, the OpenGL context and the OpenAL objects are left to the end of the process by design.
 const std::string kNoLeakCheck = "ASAN_OPTIONS=detect_leaks=0";
 
@@ -38,8 +63,8 @@ protected:
     void start(const std::vector<std::string>& options, std::vector<std::string> environment = {}) {
         std::vector<std::string> args = {program_path()};
         args.insert(args.end(), options.begin(), options.end());
-        args.push_back(kBootRom);
-        args.push_back(kDemo);
+        args.push_back(roms.boot_rom);
+        args.push_back(roms.demo);
         environment.push_back("DISPLAY=" + server.display());
         environment.push_back(kNoLeakCheck);
         ASSERT_TRUE(run.start(args, environment));
@@ -74,6 +99,7 @@ protected:
     }
     bool xdotool(const std::string& command) { return run_command(server.display(), "xdotool " + command) == 0; }
 
+    RomCopies roms;
     XvfbServer server;
     ProgramRun run;
     XWindowInfo window{};
@@ -152,6 +178,7 @@ TEST_F(WindowProgram, TheDemoToneIsWrittenByTheWaveFileDevice) {
 
 TEST(WindowProgramStartUp, FailuresOfSoundAndDisplayEndStartUp) {
     if (access(program_path().c_str(), X_OK) != 0) GTEST_SKIP() << "no program at " << program_path();
+    const RomCopies roms;
     const struct {
         const char* what;
         std::vector<std::string> options, environment;
@@ -165,8 +192,8 @@ TEST(WindowProgramStartUp, FailuresOfSoundAndDisplayEndStartUp) {
         SCOPED_TRACE(c.what);
         std::vector<std::string> args = {program_path()};
         args.insert(args.end(), c.options.begin(), c.options.end());
-        args.push_back(kBootRom);
-        args.push_back(kDemo);
+        args.push_back(roms.boot_rom);
+        args.push_back(roms.demo);
         std::vector<std::string> environment = c.environment;
         environment.push_back(kNoLeakCheck);
         ProgramRun run;

@@ -71,9 +71,11 @@ bool XvfbServer::start(std::string* why) {
     posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // Without -noreset the server resets whenever its last client leaves, and a program connecting in
+    // that moment is refused.
     char a0[] = "Xvfb", a1[] = "-displayfd", a2[] = "3", a3[] = "-screen", a4[] = "0", a5[] = "1024x768x24",
-         a6[] = "-nolisten", a7[] = "tcp";
-    char* argv[] = {a0, a1, a2, a3, a4, a5, a6, a7, nullptr};
+         a6[] = "-nolisten", a7[] = "tcp", a8[] = "-noreset";
+    char* argv[] = {a0, a1, a2, a3, a4, a5, a6, a7, a8, nullptr};
     pid_t pid = -1;
     const int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
