@@ -35,7 +35,7 @@ public:
 
 private:
     static void copy(const std::string& from, const std::string& to) {
-        const std::string bytes = read_file(from);
+        const std::string bytes = read_file_bytes(from);
         FILE* f = std::fopen(to.c_str(), "wb");
         if (!f) return;
         std::fwrite(bytes.data(), 1, bytes.size(), f);
@@ -162,7 +162,7 @@ TEST_F(WindowProgram, TheDemoToneIsWrittenByTheWaveFileDevice) {
     ASSERT_TRUE(run.wait(2000));
     EXPECT_EQ(run.exit_code(), 0) << run.output() << run.errors();
 
-    const std::string bytes = read_file(wav);
+    const std::string bytes = read_file_bytes(wav);
     std::remove(conf.c_str());
     std::remove(wav.c_str());
     const size_t data = bytes.find("data");

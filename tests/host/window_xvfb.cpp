@@ -160,10 +160,10 @@ bool ProgramRun::wait(u32 timeout_ms) {
     return true;
 }
 
-std::string ProgramRun::output() const { return read_file(out_path_); }
-std::string ProgramRun::errors() const { return read_file(err_path_); }
+std::string ProgramRun::output() const { return read_file_bytes(out_path_); }
+std::string ProgramRun::errors() const { return read_file_bytes(err_path_); }
 
-std::string read_file(const std::string& path) {
+std::string read_file_bytes(const std::string& path) {
     std::string bytes;
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return bytes;

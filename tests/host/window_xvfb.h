@@ -67,6 +67,6 @@ std::vector<XWindowInfo> x_find_windows(const std::string& display, const std::s
 bool x_send_delete_window(const std::string& display, u64 window);
 // The window's client area as 0xRRGGBB pixels, row by row; empty when it cannot be read.
 // The bytes of a file; empty when it cannot be read.
-std::string read_file(const std::string& path);
+std::string read_file_bytes(const std::string& path);
 
 std::vector<u32> x_capture_window(const std::string& display, u64 window, u32* width, u32* height);
