@@ -116,3 +116,45 @@ TEST(Vr4300Digest, IntegerLoopState) {
 }
 
 }  // namespace
+
+namespace {
+
+// A branch or jump to itself is an idle loop: from its write-back on only Count and the interrupt test
+// run. JAL to itself does not link; BNE r0, r0, -1 is never taken and falls through.
+TEST(Vr4300Integer, IdleLoops) {
+    std::vector<u8> program = load_program("vr4300/programs/single");
+    size_t offset = 0;
+    while (load_be32(&program[offset]) != kPatchMarker) offset += 4;
+    const u64 loop = 0xFFFFFFFF80000000 + offset + 4;  // the patched word
+    const u32 jal_self = (3u << 26) | ((static_cast<u32>(loop) >> 2) & 0x03FFFFFF);
+    struct Case {
+        const char* name;
+        u32 iw;
+        bool idles_here;
+    };
+    const Case cases[] = {
+        {"BEQ r0, r0, -1", 0x1000FFFF, true},
+        {"BEQL r0, r0, -1", 0x5000FFFF, true},
+        {"J to itself", (2u << 26) | (jal_self & 0x03FFFFFF), true},
+        {"JAL to itself", jal_self, true},
+        {"BNE r0, r0, -1", 0x1400FFFF, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<u8> patched = program;
+        patch_after_marker(patched, 0, c.iw);
+        Vr4300Harness h(patched, false);
+        h.set_rdram_doubleword(0x1030, 0x00400006);
+        h.step(5000);
+        EXPECT_EQ(h.reg(kRegResumeSlot), kResumeIdle) << c.name << "\n" << h.dump();
+        const u64 at = h.vr()->fetch.common.pc;  // the loop or its slot
+        EXPECT_EQ(at == loop || at == loop + 4, c.idles_here) << c.name << "\n" << h.dump();
+        EXPECT_EQ(h.reg(31), 0u) << c.name;  // nothing links
+        u64 count = h.cp0(Cp0::Count);
+        u64 pc = h.vr()->fetch.common.pc;
+        h.step(1000);
+        EXPECT_EQ(h.cp0(Cp0::Count), count + 1000) << c.name;
+        EXPECT_EQ(h.vr()->fetch.common.pc, pc) << c.name;
+    }
+}
+
+}  // namespace
