@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "boot/boot_machine.h"
 
@@ -66,10 +67,13 @@ TEST_P(Conformance, ShowsThePublishedScreen) {
     const Frame frame = reader.run(device.get(), kSettleFields);
     const std::uint64_t differing = differing_pixels(frame, expected, departure);
     if (differing != 0) {
-        const std::string actual = std::string(ORVEX_BINARY_DIR) + "/" + name + ".actual.ppm";
+        const char* level = std::getenv("ORVEX_LEVEL");
+        const std::string actual =
+            std::string(ORVEX_BINARY_DIR) + "/" + name + "." + (level ? level : "sse2") + ".actual.ppm";
         frame_write_ppm(actual, frame);
-        ADD_FAILURE() << name << ": after " << kSettleFields << " fields the frame (" << frame.width << " x " << frame.height
-                      << ") differs from the published screen in " << differing << " pixels; written to " << actual;
+        ADD_FAILURE() << name << ": after " << kSettleFields << " fields the frame (" << frame.width << " x "
+                      << frame.height << ") differs from the published screen in " << differing
+                      << " pixels; written to " << actual;
     }
 }
 

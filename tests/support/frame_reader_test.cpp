@@ -1,8 +1,10 @@
 #include "support/frame_reader.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <string>
 
 #include "support/machine.h"
 
@@ -62,7 +64,7 @@ TEST(FrameReader, OnlyLinesInsideThePixelBufferAreRead) {
 TEST(FrameReader, PpmRoundTripAndCrop) {
     Frame frame{3, 2, {}};
     for (u8 k = 0; k < 18; ++k) frame.rgb.push_back(static_cast<u8>(k * 13));
-    std::string path = testing::TempDir() + "frame_reader_test.ppm";
+    std::string path = testing::TempDir() + std::to_string(getpid()) + ".frame_reader_test.ppm";
     frame_write_ppm(path, frame);
     Frame back = frame_read_ppm(path);
     EXPECT_EQ(back.width, 3u);
