@@ -41,9 +41,10 @@ u64 page_round_up(u64 n) {
 }
 
 // Opens a file for this process alone: the exclusive lock belongs to the open file, so a second open of
-// the same file, from here or elsewhere, is refused while this one stays open.
+// the same file, from here or elsewhere, is refused while this one stays open. Non-blocking, so a path
+// naming a pipe fails (it has no size to map) instead of waiting for a writer.
 int open_unshared(const char* path, int flags) {
-    const int fd = open(path, flags | O_CLOEXEC, 0644);
+    const int fd = open(path, flags | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd < 0) return -1;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         close(fd);

@@ -1,5 +1,6 @@
 // The program run as a user runs it: command lines, messages, exit codes and the files it leaves.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -39,6 +40,7 @@ struct Images {
         folder.write("cart.z64", cart);
         folder.write("swapped.v64", host_test::byte_swapped(cart));
         folder.write("empty.z64", {});
+        if (mkfifo(folder.file("pipe.bin").c_str(), 0644) != 0) throw std::runtime_error("cannot make a pipe");
     }
 };
 
@@ -78,6 +80,8 @@ TEST(Program, CommandLinesAndTheirOutput) {
         {{"-headless", "-ddipl", "ipl.n64", "pif.bin"}, "Failed to load DD IPL ROM: ipl.n64.\n", 1},
         {{"-headless", "-ddipl", "cart.z64", "-ddrom", "swapped.v64", "nope.bin"},
          "Invalid SHA1 on DD IPL.\nFailed to load PIF ROM: nope.bin.\n", 1},
+        {{"-headless", "pipe.bin", "cart.z64"}, "Failed to load PIF ROM: pipe.bin.\n", 1},
+        {{"-headless", "-sram", "pipe.bin", "pif.bin", "cart.z64"}, kUnknownPif, 1},
         {{"-headless", "pif.bin", "missing.z64"}, kUnknownPif + "Failed to load cart: missing.z64.\n", 1},
         {{"-headless", "pif.bin", "empty.z64"}, kUnknownPif + "Failed to load cart: empty.z64.\n", 1},
         {{"-headless", "pif.bin", "pif.bin"}, kUnknownPif + "Failed to load cart: pif.bin.\n", 1},  // no sharing
