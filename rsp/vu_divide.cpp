@@ -46,12 +46,16 @@ constexpr u32 kFunctLowForm = 0x1;
 
 u16 source_lane(const RspVectorState& vu, u32 iw) { return vu.vr[vt_field(iw)][element_field(iw) & 7]; }
 
+// One lane's mask per destination lane, for merging a single-element result into VR[vd].
+alignas(16) constexpr u16 kLaneMasks[8][8] = {
+    {0xFFFF, 0, 0, 0, 0, 0, 0, 0}, {0, 0xFFFF, 0, 0, 0, 0, 0, 0}, {0, 0, 0xFFFF, 0, 0, 0, 0, 0},
+    {0, 0, 0, 0xFFFF, 0, 0, 0, 0}, {0, 0, 0, 0, 0xFFFF, 0, 0, 0}, {0, 0, 0, 0, 0, 0xFFFF, 0, 0},
+    {0, 0, 0, 0, 0, 0, 0xFFFF, 0}, {0, 0, 0, 0, 0, 0, 0, 0xFFFF},
+};
+
 // VR[vd] with lane de replaced.
 __m128i with_destination_lane(const RspVectorState& vu, u32 iw, u16 value) {
-    alignas(16) u16 lanes[8];
-    store(lanes, load(vu.vr[vd_field(iw)]));
-    lanes[destination_lane(iw)] = value;
-    return load(lanes);
+    return select(load(kLaneMasks[destination_lane(iw)]), splat(value), load(vu.vr[vd_field(iw)]));
 }
 
 // The 32-bit result of a reciprocal or inverse square root of x.
