@@ -196,3 +196,30 @@ TEST(Vi, WithoutAWindowTheRateIsPrintedEverySixtyFields) {
     EXPECT_LE(rate, 60.01);
     EXPECT_EQ(m.d->vi.vi_count, 0u);
 }
+
+// The line counter and the picture geometry are single-precision arithmetic; every instruction-set
+// level must give the same values. The digest line is compared across the levels.
+TEST(Vi, DigestOfLineCounterAndGeometry) {
+    u64 hash = 0xCBF29CE484222325;
+    auto mix = [&hash](u32 v) {
+        for (int i = 0; i < 4; ++i) hash = (hash ^ ((v >> (8 * i)) & 0xFF)) * 0x100000001B3;
+    };
+    for (u32 v_sync : {1u, 2u, 263u, 524u, 525u, 625u, 0x3FFu, 0xFFFFu})
+        for (u32 countdown = 0; countdown <= kViFieldCountdown; countdown += 4099) mix(vi_current_line(v_sync, countdown));
+    ViMachine m(true);
+    m.program_picture(0, 0, 0x100000);
+    for (u32 scale = 0; scale <= 0xFFF; scale += 37) {
+        m.store(VI_X_SCALE, scale);
+        m.store(VI_Y_SCALE, 0xFFF - scale);
+        m.store(VI_H_START, (scale & 0x3FF) << 16 | ((scale * 7) & 0x3FF));
+        m.store(VI_V_START, ((scale * 3) & 0x3FF) << 16 | ((scale * 5) & 0x3FF));
+        vi_field_work(&m.d->vi);
+        mix(m.window->width);
+        mix(m.window->height);
+        mix(m.window->hskip);
+        mix(m.window->format);
+    }
+    // One anchor from the line-counter table, so a counter that is wrong at every level fails here too.
+    EXPECT_EQ(vi_current_line(525, 520833), 262u);
+    std::printf("digest vi line counter and geometry %016llx\n", static_cast<unsigned long long>(hash));
+}
