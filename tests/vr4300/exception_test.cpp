@@ -65,3 +65,22 @@ TEST(Exception, WatchTrapsTheSelectedAccessKindOnTheWatchedDoubleword) {
     EXPECT_EQ(h.rdram_doubleword(0x210000), 0x11112222u) << "the watched load ran again";
     EXPECT_EQ(h.rdram_word(0x300000), 0x11112222u) << "the watched store ran again";
 }
+
+TEST(Exception, DelaySlotExceptionsReportTheBranch) {
+    Vr4300Harness h = Vr4300Harness::rdram("vr4300/programs/exception_delay_slot");
+    h.run(200'000);
+    ASSERT_TRUE(h.idle()) << h.dump();
+    struct Case {
+        u64 vector;
+        u32 branch_slot;
+        u32 exc_code;
+    };
+    const Case cases[] = {{3, 0, 11}, {1, 8, 2}};  // coprocessor unusable, TLB refill on a load
+    for (u32 n = 0; n < 2; ++n) {
+        const u32 at = kResults + 24 * n;
+        EXPECT_EQ(h.rdram_doubleword(at), cases[n].vector) << n;
+        EXPECT_EQ(h.rdram_doubleword(at + 8), h.rdram_doubleword(0x210000 + cases[n].branch_slot)) << "EPC " << n;
+        const u64 cause = h.rdram_doubleword(at + 16);
+        EXPECT_EQ(cause & 0x8000007C, 0x80000000u | (cases[n].exc_code << 2)) << "BD and ExcCode " << n;
+    }
+}

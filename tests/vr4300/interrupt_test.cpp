@@ -75,3 +75,13 @@ TEST(Interrupt, CauseLineToggledFromAnotherThreadIsNeverLost) {
     EXPECT_GT(toggles.load(), 1000u);
     EXPECT_GT(h.rdram_doubleword(kResults), before + 100) << "exceptions taken meanwhile" << h.dump();
 }
+
+TEST(Interrupt, PendingWhileExlIsTakenAtTheFirstInstructionAfterEret) {
+    Vr4300Harness h = Vr4300Harness::rdram("vr4300/programs/interrupt_after_eret");
+    mi_raise_interrupt(h.vr(), MiInterruptBit::SP);
+    h.run(200'000);
+    ASSERT_TRUE(h.idle()) << h.dump();
+    EXPECT_EQ(h.rdram_doubleword(kResults + 0x10), 1u) << "interrupts taken";
+    EXPECT_EQ(h.rdram_doubleword(kResults), h.rdram_doubleword(kResults + 8)) << "EPC = the first instruction";
+    EXPECT_EQ(h.rdram_doubleword(kResults + 0x18), 7u);
+}
