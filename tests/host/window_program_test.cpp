@@ -7,6 +7,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "support/frame_reader.h"
+#include "support/machine.h"
 #include "window_xvfb.h"
 
 namespace {
@@ -34,6 +36,7 @@ public:
     std::string boot_rom, demo;
 
 private:
+public:
     static void copy(const std::string& from, const std::string& to) {
         const std::string bytes = read_file_bytes(from);
         FILE* f = std::fopen(to.c_str(), "wb");
@@ -60,11 +63,12 @@ protected:
     }
 
     // Starts the program and waits for its window; the first title seen is returned in `first_title`.
-    void start(const std::vector<std::string>& options, std::vector<std::string> environment = {}) {
+    void start(const std::vector<std::string>& options, std::vector<std::string> environment = {},
+               const std::string& cartridge = "") {
         std::vector<std::string> args = {program_path()};
         args.insert(args.end(), options.begin(), options.end());
         args.push_back(roms.boot_rom);
-        args.push_back(roms.demo);
+        args.push_back(cartridge.empty() ? roms.demo : cartridge);
         environment.push_back("DISPLAY=" + server.display());
         environment.push_back(kNoLeakCheck);
         ASSERT_TRUE(run.start(args, environment));
@@ -99,7 +103,12 @@ protected:
     }
     bool xdotool(const std::string& command) { return run_command(server.display(), "xdotool " + command) == 0; }
 
+    void TearDown() override {
+        for (const std::string& file : files_to_remove) std::remove(file.c_str());
+    }
+
     RomCopies roms;
+    std::vector<std::string> files_to_remove;
     XvfbServer server;
     ProgramRun run;
     XWindowInfo window{};
@@ -174,6 +183,37 @@ TEST_F(WindowProgram, TheDemoToneIsWrittenByTheWaveFileDevice) {
         if (sample > 1000 || sample < -1000) ++loud;
     }
     EXPECT_GT(loud, 1000u) << "the tone is not silent";
+}
+
+TEST_F(WindowProgram, AConformanceCartridgeShowsItsPassTable) {
+    if (testroms_folder().empty()) GTEST_SKIP() << "ORVEX_TESTROMS names no folder of conformance cartridges";
+    const std::string name = testroms_folder() + "/CPUADDU";
+    const Frame expected = frame_read_ppm(name + ".expected.ppm");
+    ASSERT_EQ(expected.width, 640u) << name;
+    ASSERT_GE(expected.height, 474u);
+    const std::string cartridge = "/tmp/orvex-roms-" + std::to_string(getpid()) + "-CPUADDU.z64";
+    RomCopies::copy(name + ".z64", cartridge);
+    files_to_remove.push_back(cartridge);
+    start({"-noaudio"}, {}, cartridge);
+
+    // The 640 x 474 frame fills the client area line for line; it must match the published screen.
+    auto differing = [&] {
+        const std::vector<u32> shot = screenshot();
+        if (shot.empty()) return ~0u;
+        u32 n = 0;
+        for (u32 y = 0; y < 474; ++y)
+            for (u32 x = 0; x < 640; ++x) {
+                const u8* e = &expected.rgb[(size_t{y} * 640 + x) * 3];
+                const u32 p = shot[y * 640 + x];
+                const int d[3] = {int(p >> 16) - e[0], int((p >> 8) & 0xFF) - e[1], int(p & 0xFF) - e[2]};
+                if (std::abs(d[0]) > 40 || std::abs(d[1]) > 40 || std::abs(d[2]) > 40) ++n;
+            }
+        return n;
+    };
+    EXPECT_TRUE(wait_until([&] { return differing() == 0; }, 15000)) << differing() << " pixels differ";
+    ASSERT_TRUE(x_send_delete_window(server.display(), window.id));
+    ASSERT_TRUE(run.wait(2000));
+    EXPECT_EQ(run.exit_code(), 0);
 }
 
 TEST(WindowProgramStartUp, FailuresOfSoundAndDisplayEndStartUp) {
