@@ -13,12 +13,12 @@ const CartDetectEntry CartDetectDatabase[kCartDetectRows] = {
     {"N3D", "J", "Doraemon 3: Nobita no Machi SOS!"},
     {"NA2", "J", "Virtual Pro Wrestling 2"},
     {"NAB", "JP", "Air Boarder"},
-    {"NAD", "E", "Worms Armageddon"},
+    {"NAD", "E", "Worms Armageddon"},  // Todo: verify the title
     {"NAF", "J", "Animal Forest"},
     {"NAG", "EJP", "AeroGauge"},
     {"NAL", "EJPU", "Super Smash Bros."},
-    {"NB5", "J", "Biohazard 2"},
-    {"NB6", "J", "Super B-Daman: Battle Phoenix"},
+    {"NB5", "J", "Biohazard 2"},  // Todo: verify the title
+    {"NB6", "J", "Super B-Daman: Battle Phoenix"},  // Todo: verify the title
     {"NB7", "EJPU", "Banjo-Tooie"},
     {"NBC", "EJP", "Blast Corps"},
     {"NBD", "EJP", "Bomberman Hero"},
@@ -28,8 +28,8 @@ const CartDetectEntry CartDetectDatabase[kCartDetectRows] = {
     {"NBN", "J", "Bakuretsu Muteki Bangaioh"},
     {"NBV", "EJ", "Bomberman: The Second Attack!"},
     {"NCC", "DEP", "Command & Conquer"},
-    {"NCH", "EP", "Chameleon Twist 2"},
-    {"NCK", "E", "NASCAR 2000"},
+    {"NCH", "EP", "Chameleon Twist 2"},  // Todo: verify the title
+    {"NCK", "E", "NASCAR 2000"},  // Todo: verify the title
     {"NCR", "EJP", "Penny Racers"},
     {"NCT", "EJP", "Chameleon Twist"},
     {"NCU", "EP", "Cruis'n USA"},
@@ -37,8 +37,8 @@ const CartDetectEntry CartDetectDatabase[kCartDetectRows] = {
     {"NCX", "J", "Custom Robo"},
     {"NCZ", "J", "Custom Robo V2"},
     {"ND2", "J", "Doraemon 2: Nobita to Hikari no Shinden"},
-    {"ND3", "J", "Akumajou Dracula Mokushiroku"},
-    {"ND4", "J", "Akumajou Dracula Mokushiroku Gaiden: Legend of Cornell"},
+    {"ND3", "J", "Akumajou Dracula Mokushiroku"},  // Todo: verify the title
+    {"ND4", "J", "Akumajou Dracula Mokushiroku Gaiden: Legend of Cornell"},  // Todo: verify the title
     {"ND6", "J", "Densha de Go!"},
     {"NDA", "J", "Derby Stallion"},
     {"NDO", "EJP", "Donkey Kong"},
@@ -47,7 +47,7 @@ const CartDetectEntry CartDetectDatabase[kCartDetectRows] = {
     {"NDY", "EJP", "Diddy Kong Racing"},
     {"NEA", "EP", "PGA European Tour"},
     {"NEP", "EJP", "Star Wars Episode I: Racer"},
-    {"NER", "E", "AeroFighters Assault"},
+    {"NER", "E", "AeroFighters Assault"},  // Todo: verify the title
     {"NEV", "J", "Neon Genesis Evangelion"},
     {"NF2", "P", "F-1 World Grand Prix II"},
     {"NFG", "E", "Fighter Destiny 2"},
@@ -56,14 +56,14 @@ const CartDetectEntry CartDetectDatabase[kCartDetectRows] = {
     {"NFW", "DEFJP", "F-1 World Grand Prix"},
     {"NFX", "EJPU", "Star Fox"},
     {"NFZ", "P", "F-Zero X"},
-    {"NG6", "J", "Ganbare Goemon: Dero Dero Douchuu Obake Tenkomori"},
-    {"NGC", "EP", "GT Championship"},
+    {"NG6", "J", "Ganbare Goemon: Dero Dero Douchuu Obake Tenkomori"},  // Todo: verify the title
+    {"NGC", "EP", "GT Championship"},  // Todo: verify the title
     {"NGE", "EJP", "GoldenEye 007"},
     {"NGL", "J", "Getter Love!!"},
-    {"NGP", "J", "Goemon: Mononoke Sugoroku"},
+    {"NGP", "J", "Goemon: Mononoke Sugoroku"},  // Todo: verify the title
     {"NGU", "J", "Sin and Punishment"},
     {"NGV", "EP", "Glover"},
-    {"NHA", "J", "Bomberman Hero: Mirian Oujo wo Sukue!"},
+    {"NHA", "J", "Bomberman Hero: Mirian Oujo wo Sukue!"},  // Todo: verify the title
     {"NHF", "J", "Hanafuda: Tenshi no Yakusoku"},
     {"NHP", "J", "Heiwa Pachinko World"},
     {"NHY", "J", "Hybrid Heaven"},
@@ -77,7 +77,7 @@ const CartDetectEntry CartDetectDatabase[kCartDetectRows] = {
     {"NK2", "EJP", "Snowboard Kids 2"},
     {"NK4", "EJP", "Kirby: The Crystal Shards"},
     {"NKA", "DEFJP", "Fighters Destiny"},
-    {"NKG", "EP", "Major League Baseball Featuring Ken Griffey Jr."},
+    {"NKG", "EP", "Major League Baseball Featuring Ken Griffey Jr."},  // Todo: verify the title
     {"NKI", "EP", "Killer Instinct Gold"},
     {"NKJ", "E", "Ken Griffey Jr.'s Slugfest"},
     {"NKT", "EJP", "Mario Kart"},
@@ -93,7 +93,7 @@ const CartDetectEntry CartDetectDatabase[kCartDetectRows] = {
     {"NMQ", "EJP", "Paper Mario"},
     {"NMR", "EJP", "Multi-Racing Championship"},
     {"NMS", "J", "Morita Shogi"},
-    {"NMU", "E", "Big Mountain 2000"},
+    {"NMU", "E", "Big Mountain 2000"},  // Todo: verify the title
     {"NMV", "EJP", "Mario Party 3"},
     {"NMW", "EJP", "Mario Party 2"},
     {"NMX", "EJP", "Excitebike"},
@@ -115,11 +115,11 @@ const CartDetectEntry CartDetectDatabase[kCartDetectRows] = {
     {"NPO", "DEFIPS", "Pokemon Stadium"},
     {"NPP", "J", "Parlor! Pro"},
     {"NPS", "J", "Jikkyou J.League Perfect Striker"},
-    {"NPT", "J", "Puyo Puyo Sun"},
+    {"NPT", "J", "Puyo Puyo Sun"},  // Todo: verify the title
     {"NPW", "EJP", "Pilotwings"},
     {"NPY", "J", "Puyo Puyo~n Party"},
     {"NR7", "J", "Robot Poncots"},
-    {"NRA", "J", "Rally '99"},
+    {"NRA", "J", "Rally '99"},  // Todo: verify the title
     {"NRC", "EJP", "Top Gear Overdrive"},
     {"NRE", "EP", "Resident Evil 2"},
     {"NRH", "J", "Rockman Dash"},
@@ -138,8 +138,8 @@ const CartDetectEntry CartDetectDatabase[kCartDetectRows] = {
     {"NSU", "EP", "Rocket: Robot on Wheels"},
     {"NSV", "EJP", "SpaceStation Silicon Valley"},
     {"NSW", "EJP", "Star Wars: Shadows of the Empire"},
-    {"NT3", "J", "Shin Nihon Pro Wrestling Toukon Road 2"},
-    {"NT6", "J", "Tetris"},
+    {"NT3", "J", "Shin Nihon Pro Wrestling Toukon Road 2"},  // Todo: verify the title
+    {"NT6", "J", "Tetris"},  // Todo: verify the title
     {"NT9", "EP", "Tigger's Honey Hunt"},
     {"NTB", "J", "Transformers: Beast Wars Metals"},
     {"NTC", "J", "Trump Collection"},
