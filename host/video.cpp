@@ -101,7 +101,7 @@ bool video_count_fields(HostWindow* w, u64 fields, u32 now, char* title, std::si
 }
 
 bool video_window_open(ViDevice* vi) {
-    HostWindow* w = new HostWindow;
+    HostWindow* w = new HostWindow();  // value-initialised: the pixel buffer starts black
     w->platform = platform_window_open(kWindowWidth, kWindowHeight, "ORVEX");
     if (!w->platform) {
         delete w;

@@ -2,6 +2,7 @@
 // pixel buffer and announces frames) while the window thread runs the message loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <future>
@@ -85,16 +86,26 @@ TEST_F(WindowX11, PresentsFramesTitlesTheRateAndFollowsTheKeyboard) {
     EXPECT_EQ(info.width, 640u);
     EXPECT_EQ(info.height, 474u);
 
-    hand_over_frame();
+    // Fields without a picture are counted for the title all the same, and draw nothing.
     for (int i = 0; i < 59; ++i) video_frame_ready(window);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(title(), "ORVEX") << "59 fields leave the title alone";
     video_frame_ready(window);
     EXPECT_TRUE(wait_until([&] { return title_shows_rate(title()); }, 3000)) << title();
-
-    // The picture fills the 640 x 474 client area: red on the left, blue on the right.
     u32 width = 0, height = 0;
     std::vector<u32> shot = x_capture_window(server.display(), info.id, &width, &height);
+    ASSERT_EQ(shot.size(), size_t{640} * 474);
+    EXPECT_EQ(std::count(shot.begin(), shot.end(), 0u), 640 * 474) << "nothing drawn";
+
+    // The picture fills the 640 x 474 client area: red on the left, blue on the right.
+    hand_over_frame();
+    video_frame_ready(window);
+    EXPECT_TRUE(wait_until(
+        [&] {
+            shot = x_capture_window(server.display(), info.id, &width, &height);
+            return shot.size() == size_t{640} * 474 && shot[237 * 640 + 4] == 0xFF0000u;
+        },
+        3000));
     ASSERT_EQ(shot.size(), size_t{640} * 474);
     for (u32 y : {2u, 237u, 471u}) {
         EXPECT_EQ(shot[y * 640 + 4], 0xFF0000u) << y;
