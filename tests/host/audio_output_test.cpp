@@ -229,6 +229,10 @@ TEST_F(AudioOutputTest, ARateSwitchWaitsForBothBuffersAndIsAnnouncedOnce) {
     EXPECT_EQ(submit(0x1000, 16, 44100), (Calls{"processed? 6", "unqueue 6",
                                                 "buffer_data 100 format 4355 size 16 at 44100", "queue 6: 100",
                                                 "state? 6", "play 6", "get_error"}));
+    fake.state = AudioConst::PLAYING;  // one playing, one processed: refilled and queued behind it
+    EXPECT_EQ(submit(0x1000, 16, 44100), (Calls{"processed? 6", "unqueue 6",
+                                                "buffer_data 100 format 4355 size 16 at 44100", "queue 6: 100",
+                                                "state? 6", "get_error"}));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "OpenAL: Switching context buffer frequency to: 44100\n");
 }
 
