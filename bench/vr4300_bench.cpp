@@ -1,6 +1,8 @@
 // The VR4300 in the run loop's 3 : 2 schedule with empty co-processor components: emulated processor
 // cycles per second on a cached integer loop and on code fetched uncached from the boot ROM. The
 // console's processor runs 93.75 million cycles per second.
+#include <time.h>
+
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -11,6 +13,14 @@
 #include "vr4300/pipeline.h"
 
 namespace {
+
+// CPU time of this thread: on a shared machine the wall clock also counts the time other processes hold
+// the core, so both figures are printed.
+double thread_seconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
+}
 
 std::vector<u8> program_bytes(const char* path) {
     std::ifstream in(std::string(ORVEX_PROGRAM_DIR) + "/" + path + ".bin", std::ios::binary);
@@ -62,9 +72,12 @@ void run_case(const char* name, const char* boot, const char* rdram) {
     C::rcp_cycles = 0;
     C::limit = 100'000'000;
     auto start = std::chrono::steady_clock::now();
+    double cpu_start = thread_seconds();
     machine_run_single_thread_with<C>(device);
     double seconds = bench_seconds_since(start);
+    double cpu_seconds = thread_seconds() - cpu_start;
     bench_report(name, C::rcp_cycles * 1.5 / seconds / 1e6, "M cycles/s");
+    bench_report("  per second of processor time", C::rcp_cycles * 1.5 / cpu_seconds / 1e6, "M cycles/s");
     device_release(device);
 }
 
