@@ -18,7 +18,9 @@ constexpr u32 kExcInterrupt = 0, kExcTlbModification = 1, kExcTlbLoad = 2, kExcT
 
 inline u64& status(Vr4300Device* vr) { return vr->regs[kRegCp0 + Cp0::Status]; }
 // Another thread may be changing the interrupt lines while Cause is read.
-inline u64 cause_now(Vr4300Device* vr) { return std::atomic_ref<u64>(vr4300_cause(vr)).load(std::memory_order_relaxed); }
+inline u64 cause_now(Vr4300Device* vr) {
+    return std::atomic_ref<u64>(vr4300_cause(vr)).load(std::memory_order_relaxed);
+}
 
 // The EXL, EPC and BD an exception is judged by: the live ones, or those saved at the entry of a fetch
 // TLB exception that an older instruction now overtakes.
@@ -105,9 +107,9 @@ void vr4300_coprocessor_unusable_exception(Vr4300Device* vr) {
 }
 
 void vr4300_data_tlb_exception(Vr4300Device* vr, u64 vaddr, const SegmentDescriptor* segment, u8 fault) {
-    const u32 code = fault == kTlbModification                       ? kExcTlbModification
+    const u32 code = fault == kTlbModification                  ? kExcTlbModification
                      : vr->result.request.kind == kRequestStore ? kExcTlbStore
-                                                                     : kExcTlbLoad;
+                                                                : kExcTlbLoad;
     tlb_exception(vr, vr->writeback.common, data_context(vr), vaddr, segment, fault, code);
     set_faults(vr, kFaultDataTlb, true);
 }

@@ -41,9 +41,9 @@ inline int finish(Vr4300Device* vr, u32 iw, u64 value, u32 extra) {
 template <typename S, typename D>
 inline int arithmetic(Vr4300Device* vr, u32 iw, u64 fs, u64 ft, S single, D dbl, u32 extra_s, u32 extra_d) {
     switch (fmt_of(iw)) {
-    case kFmtS: return finish(vr, iw, single(low(fs), low(ft)), extra_s);
-    case kFmtD: return finish(vr, iw, dbl(fs, ft), extra_d);
-    default: return 0;  // no such format: nothing happens
+        case kFmtS: return finish(vr, iw, single(low(fs), low(ft)), extra_s);
+        case kFmtD: return finish(vr, iw, dbl(fs, ft), extra_d);
+        default: return 0;  // no such format: nothing happens
     }
 }
 
@@ -62,9 +62,9 @@ inline int to_integer(Vr4300Device* vr, u32 iw, u64 fs, FpuRounding rounding, bo
 inline int compare(Vr4300Device* vr, u32 iw, u64 fs, u64 ft, u32 condition_mask) {
     u32 relation;
     switch (fmt_of(iw)) {
-    case kFmtS: relation = vr4300_fpu_relation_s(low(fs), low(ft)); break;
-    case kFmtD: relation = vr4300_fpu_relation_d(fs, ft); break;
-    default: return 0;
+        case kFmtS: relation = vr4300_fpu_relation_s(low(fs), low(ft)); break;
+        case kFmtD: relation = vr4300_fpu_relation_d(fs, ft); break;
+        default: return 0;
     }
     const u64 condition = (relation & condition_mask) ? kFcr31Condition : 0;
     write(vr, kRegFcr31, (fcr31_forwarded(vr) & ~kFcr31Condition) | condition);
@@ -105,34 +105,56 @@ int vr4300_op_mov_fmt(Vr4300Device* vr, u32 iw, u64 fs, u64) { return finish(vr,
 
 int vr4300_op_cvt_s_fmt(Vr4300Device* vr, u32 iw, u64 fs, u64) {
     switch (fmt_of(iw)) {
-    case kFmtD: return finish(vr, iw, vr4300_fpu_s_from_d(fs), 1);
-    case kFmtW: return finish(vr, iw, vr4300_fpu_s_from_w(low(fs)), 4);
-    case kFmtL: return finish(vr, iw, vr4300_fpu_s_from_l(fs), 4);
-    default: return 0;
+        case kFmtD: return finish(vr, iw, vr4300_fpu_s_from_d(fs), 1);
+        case kFmtW: return finish(vr, iw, vr4300_fpu_s_from_w(low(fs)), 4);
+        case kFmtL: return finish(vr, iw, vr4300_fpu_s_from_l(fs), 4);
+        default: return 0;
     }
 }
 int vr4300_op_cvt_d_fmt(Vr4300Device* vr, u32 iw, u64 fs, u64) {
     switch (fmt_of(iw)) {
-    case kFmtS: return finish(vr, iw, vr4300_fpu_d_from_s(low(fs)), 0);
-    case kFmtW: return finish(vr, iw, vr4300_fpu_d_from_w(low(fs)), 4);
-    case kFmtL: return finish(vr, iw, vr4300_fpu_d_from_l(fs), 4);
-    default: return 0;
+        case kFmtS: return finish(vr, iw, vr4300_fpu_d_from_s(low(fs)), 0);
+        case kFmtW: return finish(vr, iw, vr4300_fpu_d_from_w(low(fs)), 4);
+        case kFmtL: return finish(vr, iw, vr4300_fpu_d_from_l(fs), 4);
+        default: return 0;
     }
 }
-int vr4300_op_cvt_w_fmt(Vr4300Device* vr, u32 iw, u64 fs, u64) { return to_integer(vr, iw, fs, FpuRounding::Nearest, false); }
-int vr4300_op_cvt_l_fmt(Vr4300Device* vr, u32 iw, u64 fs, u64) { return to_integer(vr, iw, fs, FpuRounding::Nearest, true); }
-int vr4300_op_round_w_fmt(Vr4300Device* vr, u32 iw, u64 fs, u64) { return to_integer(vr, iw, fs, FpuRounding::Nearest, false); }
-int vr4300_op_round_l_fmt(Vr4300Device* vr, u32 iw, u64 fs, u64) { return to_integer(vr, iw, fs, FpuRounding::Nearest, true); }
-int vr4300_op_trunc_w_fmt(Vr4300Device* vr, u32 iw, u64 fs, u64) { return to_integer(vr, iw, fs, FpuRounding::Zero, false); }
-int vr4300_op_trunc_l_fmt(Vr4300Device* vr, u32 iw, u64 fs, u64) { return to_integer(vr, iw, fs, FpuRounding::Zero, true); }
-int vr4300_op_ceil_w_fmt(Vr4300Device* vr, u32 iw, u64 fs, u64) { return to_integer(vr, iw, fs, FpuRounding::Up, false); }
-int vr4300_op_ceil_l_fmt(Vr4300Device* vr, u32 iw, u64 fs, u64) { return to_integer(vr, iw, fs, FpuRounding::Up, true); }
-int vr4300_op_floor_w_fmt(Vr4300Device* vr, u32 iw, u64 fs, u64) { return to_integer(vr, iw, fs, FpuRounding::Down, false); }
-int vr4300_op_floor_l_fmt(Vr4300Device* vr, u32 iw, u64 fs, u64) { return to_integer(vr, iw, fs, FpuRounding::Down, true); }
+int vr4300_op_cvt_w_fmt(Vr4300Device* vr, u32 iw, u64 fs, u64) {
+    return to_integer(vr, iw, fs, FpuRounding::Nearest, false);
+}
+int vr4300_op_cvt_l_fmt(Vr4300Device* vr, u32 iw, u64 fs, u64) {
+    return to_integer(vr, iw, fs, FpuRounding::Nearest, true);
+}
+int vr4300_op_round_w_fmt(Vr4300Device* vr, u32 iw, u64 fs, u64) {
+    return to_integer(vr, iw, fs, FpuRounding::Nearest, false);
+}
+int vr4300_op_round_l_fmt(Vr4300Device* vr, u32 iw, u64 fs, u64) {
+    return to_integer(vr, iw, fs, FpuRounding::Nearest, true);
+}
+int vr4300_op_trunc_w_fmt(Vr4300Device* vr, u32 iw, u64 fs, u64) {
+    return to_integer(vr, iw, fs, FpuRounding::Zero, false);
+}
+int vr4300_op_trunc_l_fmt(Vr4300Device* vr, u32 iw, u64 fs, u64) {
+    return to_integer(vr, iw, fs, FpuRounding::Zero, true);
+}
+int vr4300_op_ceil_w_fmt(Vr4300Device* vr, u32 iw, u64 fs, u64) {
+    return to_integer(vr, iw, fs, FpuRounding::Up, false);
+}
+int vr4300_op_ceil_l_fmt(Vr4300Device* vr, u32 iw, u64 fs, u64) {
+    return to_integer(vr, iw, fs, FpuRounding::Up, true);
+}
+int vr4300_op_floor_w_fmt(Vr4300Device* vr, u32 iw, u64 fs, u64) {
+    return to_integer(vr, iw, fs, FpuRounding::Down, false);
+}
+int vr4300_op_floor_l_fmt(Vr4300Device* vr, u32 iw, u64 fs, u64) {
+    return to_integer(vr, iw, fs, FpuRounding::Down, true);
+}
 
 // The compare conditions as cond-field bits: unordered 1, equal 2, less 4.
 int vr4300_op_c_f_fmt(Vr4300Device* vr, u32 iw, u64 fs, u64 ft) { return compare(vr, iw, fs, ft, 0); }
-int vr4300_op_c_un_fmt(Vr4300Device* vr, u32 iw, u64 fs, u64 ft) { return compare(vr, iw, fs, ft, FpuRelation::Unordered); }
+int vr4300_op_c_un_fmt(Vr4300Device* vr, u32 iw, u64 fs, u64 ft) {
+    return compare(vr, iw, fs, ft, FpuRelation::Unordered);
+}
 int vr4300_op_c_eq_fmt(Vr4300Device* vr, u32 iw, u64 fs, u64 ft) { return compare(vr, iw, fs, ft, FpuRelation::Equal); }
 int vr4300_op_c_ueq_fmt(Vr4300Device* vr, u32 iw, u64 fs, u64 ft) {
     return compare(vr, iw, fs, ft, FpuRelation::Unordered | FpuRelation::Equal);

@@ -36,12 +36,8 @@ inline u64 binary_d(u64 fs, u64 ft, Op op) {
 
 // Truncating conversions of an integral (or NaN / infinite / huge) double. The host instructions
 // give the integer-indefinite value for NaN and for every value outside the target range.
-inline u32 truncate_to_w(u64 integral) {
-    return static_cast<u32>(_mm_cvttsd_si32(_mm_set_sd(as_double(integral))));
-}
-inline u64 truncate_to_l(u64 integral) {
-    return static_cast<u64>(_mm_cvttsd_si64(_mm_set_sd(as_double(integral))));
-}
+inline u32 truncate_to_w(u64 integral) { return static_cast<u32>(_mm_cvttsd_si32(_mm_set_sd(as_double(integral)))); }
+inline u64 truncate_to_l(u64 integral) { return static_cast<u64>(_mm_cvttsd_si64(_mm_set_sd(as_double(integral)))); }
 
 }  // namespace
 
@@ -117,18 +113,18 @@ u64 vr4300_fpu_round_integral_d(u64 fs, FpuRounding rounding) {
     const u64 sign = fs & kFpuDoubleSign;
     const u64 magnitude = fs & ~kFpuDoubleSign;
     const u32 biased = static_cast<u32>(magnitude >> kDoubleFractionBits);
-    if (biased == 0x7FF) return fs;                                       // NaN, infinity
-    if (biased >= kDoubleBias + kDoubleFractionBits) return fs;           // already integral
+    if (biased == 0x7FF) return fs;                              // NaN, infinity
+    if (biased >= kDoubleBias + kDoubleFractionBits) return fs;  // already integral
     const bool negative = sign != 0;
 
     if (biased < kDoubleBias) {  // |fs| < 1
         if (magnitude == 0) return fs;
         bool away = false;
         switch (rounding) {
-        case FpuRounding::Nearest: away = magnitude > 0x3FE0000000000000ull; break;  // > 0.5
-        case FpuRounding::Zero: away = false; break;
-        case FpuRounding::Up: away = !negative; break;
-        case FpuRounding::Down: away = negative; break;
+            case FpuRounding::Nearest: away = magnitude > 0x3FE0000000000000ull; break;  // > 0.5
+            case FpuRounding::Zero: away = false; break;
+            case FpuRounding::Up: away = !negative; break;
+            case FpuRounding::Down: away = negative; break;
         }
         return sign | (away ? kDoubleOne : 0);
     }
@@ -141,16 +137,16 @@ u64 vr4300_fpu_round_integral_d(u64 fs, FpuRounding rounding) {
     const u64 truncated = magnitude & ~(unit - 1);
     bool away = false;
     switch (rounding) {
-    case FpuRounding::Nearest: {
-        const u64 half = unit >> 1;
-        // The units digit is the implicit leading one when |fs| < 2, otherwise a stored bit.
-        const bool odd = fraction == kDoubleFractionBits || (magnitude & unit) != 0;
-        away = below > half || (below == half && odd);
-        break;
-    }
-    case FpuRounding::Zero: away = false; break;
-    case FpuRounding::Up: away = !negative; break;
-    case FpuRounding::Down: away = negative; break;
+        case FpuRounding::Nearest: {
+            const u64 half = unit >> 1;
+            // The units digit is the implicit leading one when |fs| < 2, otherwise a stored bit.
+            const bool odd = fraction == kDoubleFractionBits || (magnitude & unit) != 0;
+            away = below > half || (below == half && odd);
+            break;
+        }
+        case FpuRounding::Zero: away = false; break;
+        case FpuRounding::Up: away = !negative; break;
+        case FpuRounding::Down: away = negative; break;
     }
     // Adding one unit to the significand carries into the exponent when it overflows, which is
     // exactly the next integer.
@@ -164,12 +160,8 @@ u64 vr4300_fpu_l_from_d(u64 fs, FpuRounding rounding) {
     return truncate_to_l(vr4300_fpu_round_integral_d(fs, rounding));
 }
 // A single widens to a double exactly, so its integer conversions are those of the double.
-u32 vr4300_fpu_w_from_s(u32 fs, FpuRounding rounding) {
-    return vr4300_fpu_w_from_d(vr4300_fpu_d_from_s(fs), rounding);
-}
-u64 vr4300_fpu_l_from_s(u32 fs, FpuRounding rounding) {
-    return vr4300_fpu_l_from_d(vr4300_fpu_d_from_s(fs), rounding);
-}
+u32 vr4300_fpu_w_from_s(u32 fs, FpuRounding rounding) { return vr4300_fpu_w_from_d(vr4300_fpu_d_from_s(fs), rounding); }
+u64 vr4300_fpu_l_from_s(u32 fs, FpuRounding rounding) { return vr4300_fpu_l_from_d(vr4300_fpu_d_from_s(fs), rounding); }
 
 u32 vr4300_fpu_relation_s(u32 fs, u32 ft) {
     if (vr4300_fpu_is_nan_s(fs) || vr4300_fpu_is_nan_s(ft)) return FpuRelation::Unordered;

@@ -37,8 +37,8 @@ void vr4300_tlb_write(Vr4300TlbArrays* tlb, u32 index, const TlbEntryRegisters& 
 TlbEntryRegisters vr4300_tlb_read(const Vr4300TlbArrays* tlb, u32 index) {
     const u64 key = tlb->vpn2[index];
     TlbEntryRegisters regs;
-    regs.entry_hi = ((key >> 27) << 62) | ((key & 0x7FFFFFF) << 13) | tlb->asid[index] |
-                    (tlb->global[index] ? 0x1000 : 0);
+    regs.entry_hi =
+        ((key >> 27) << 62) | ((key & 0x7FFFFFF) << 13) | tlb->asid[index] | (tlb->global[index] ? 0x1000 : 0);
     regs.entry_lo0 = (tlb->page[index].even >> 6) | tlb->flags[index].even;
     regs.entry_lo1 = (tlb->page[index].odd >> 6) | tlb->flags[index].odd;
     regs.page_mask = (static_cast<u64>(tlb->offset_mask[index]) << 1) & 0x1FFE000;

@@ -35,10 +35,10 @@ struct Vr4300TlbArrays {
     u32 vpn2[kTlbEntries];          // VPN2 (address bits 13-39) in bits 0-26, region (bits 62-63) in 27-28
     u8 global[kTlbEntries];         // 0xFF when G is set in both EntryLo0 and EntryLo1
     u8 asid[kTlbEntries];
-    u32 offset_mask[kTlbEntries];   // the in-page address bits of one page of the pair
-    TlbPagePair page[kTlbEntries];  // physical page base of the even and the odd page
+    u32 offset_mask[kTlbEntries];    // the in-page address bits of one page of the pair
+    TlbPagePair page[kTlbEntries];   // physical page base of the even and the odd page
     TlbFlagPair flags[kTlbEntries];  // EntryLo bits 0-5: G, V, D, cache attribute
-    u32 random_state;               // TLBWR's generator (xorshift, never 0)
+    u32 random_state;                // TLBWR's generator (xorshift, never 0)
 };
 
 // The CP0 register values that describe one entry (TLBWI/TLBWR source, TLBR result).

@@ -61,7 +61,7 @@ TEST(Fpu, ExtraCyclesOfTheOperations) {
         i64 extra;
         const char* what;
     };
-    const Case cases[] = {{0x08, 3, "ADD.S"},  {0x10, 8, "MUL.D"},   {0x18, 58, "DIV.D"},
+    const Case cases[] = {{0x08, 3, "ADD.S"},   {0x10, 8, "MUL.D"},   {0x18, 58, "DIV.D"},
                           {0x20, 29, "SQRT.S"}, {0x28, 2, "CVT.S.D"}, {0x30, 0, "NEG.S"}};
     for (const Case& c : cases) {
         const i64 cycles = 2 * static_cast<i64>(h.rdram_doubleword(kResults + c.offset)) - nop_cycles;
