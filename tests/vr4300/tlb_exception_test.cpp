@@ -104,3 +104,24 @@ TEST(TlbException, InstructionsAtTheirEdges) {
     };
     for (const Case& c : cases) EXPECT_EQ(h.rdram_doubleword(0x210000 + c.offset), c.value) << c.what;
 }
+
+TEST(TlbException, MissWhileExlIsSetGoesToTheGeneralVectorAndKeepsEpc) {
+    Vr4300Harness h = Vr4300Harness::rdram("vr4300/programs/tlb_nested_refill");
+    h.set_rdram_word(0x100000, 0xCAFEF00D);
+    h.run(200'000);
+    ASSERT_TRUE(h.idle()) << h.dump();
+    ASSERT_EQ(h.rdram_doubleword(kValues + 0x10), 3u) << h.dump_memory(kRecords, 0x60);
+    const u64 load = h.rdram_doubleword(kValues + 8);
+    struct Case {
+        u64 vector, bad_vaddr;
+    };
+    const Case cases[] = {{1, 0x400000}, {3, 0x500000}, {1, 0x400000}};
+    for (u32 n = 0; n < 3; ++n) {
+        const u32 at = kRecords + 32 * n;
+        EXPECT_EQ(h.rdram_doubleword(at), cases[n].vector) << n;
+        EXPECT_EQ(h.rdram_doubleword(at + 8), load) << "EPC " << n;
+        EXPECT_EQ(h.rdram_doubleword(at + 16), cases[n].bad_vaddr) << n;
+        EXPECT_EQ(h.rdram_doubleword(at + 24) & 0x7C, 2u << 2) << n;
+    }
+    EXPECT_EQ(h.rdram_word(kValues), 0xCAFEF00Du);
+}
