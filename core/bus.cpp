@@ -9,33 +9,23 @@ void region_tree_init(RegionTree* tree) {
     tree->next_free = 1;
 }
 
-static void rotate_left(RegionTree* tree, RegionNode* x) {
-    RegionNode* y = x->right;
-    x->right = y->left;
-    if (y->left != tree->nil) y->left->parent = x;
-    y->parent = x->parent;
-    if (x->parent == tree->nil)
-        tree->root = y;
-    else if (x == x->parent->left)
-        x->parent->left = y;
-    else
-        x->parent->right = y;
-    y->left = x;
-    x->parent = y;
-}
+// The tree's two mirror-image cases differ only in which child link plays which part, so each rotation
+// and fix-up step is written once over a pair of links: `side` and its mirror `other`.
+using ChildLink = RegionNode* RegionNode::*;
 
-static void rotate_right(RegionTree* tree, RegionNode* x) {
-    RegionNode* y = x->left;
-    x->left = y->right;
-    if (y->right != tree->nil) y->right->parent = x;
+// Rotates `x` down towards `side`: its `other` child takes its place.
+static void rotate(RegionTree* tree, RegionNode* x, ChildLink side, ChildLink other) {
+    RegionNode* y = x->*other;
+    x->*other = y->*side;
+    if (y->*side != tree->nil) (y->*side)->parent = x;
     y->parent = x->parent;
     if (x->parent == tree->nil)
         tree->root = y;
-    else if (x == x->parent->right)
-        x->parent->right = y;
+    else if (x == x->parent->*side)
+        x->parent->*side = y;
     else
-        x->parent->left = y;
-    y->right = x;
+        x->parent->*other = y;
+    y->*side = x;
     x->parent = y;
 }
 
@@ -66,41 +56,25 @@ bool region_tree_insert(RegionTree* tree, const BusRegion& row, void* record) {
 
     RegionNode* z = node;
     while (z->parent->colour == 1) {
-        RegionNode* p = z->parent;
-        RegionNode* g = p->parent;
-        if (p == g->left) {
-            RegionNode* uncle = g->right;
-            if (uncle->colour == 1) {
-                p->colour = 0;
-                uncle->colour = 0;
-                g->colour = 1;
-                z = g;
-                continue;
-            }
-            if (z == p->right) {
-                z = p;
-                rotate_left(tree, z);
-            }
+        RegionNode* g = z->parent->parent;
+        const bool parent_is_left = z->parent == g->left;
+        const ChildLink side = parent_is_left ? &RegionNode::left : &RegionNode::right;
+        const ChildLink other = parent_is_left ? &RegionNode::right : &RegionNode::left;
+        RegionNode* uncle = g->*other;
+        if (uncle->colour == 1) {
             z->parent->colour = 0;
-            z->parent->parent->colour = 1;
-            rotate_right(tree, z->parent->parent);
-        } else {
-            RegionNode* uncle = g->left;
-            if (uncle->colour == 1) {
-                p->colour = 0;
-                uncle->colour = 0;
-                g->colour = 1;
-                z = g;
-                continue;
-            }
-            if (z == p->left) {
-                z = p;
-                rotate_right(tree, z);
-            }
-            z->parent->colour = 0;
-            z->parent->parent->colour = 1;
-            rotate_left(tree, z->parent->parent);
+            uncle->colour = 0;
+            g->colour = 1;
+            z = g;
+            continue;
         }
+        if (z == z->parent->*other) {
+            z = z->parent;
+            rotate(tree, z, side, other);
+        }
+        z->parent->colour = 0;
+        z->parent->parent->colour = 1;
+        rotate(tree, z->parent->parent, other, side);
     }
     tree->root->colour = 0;
     return true;
