@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "core/mi.h"
@@ -54,7 +55,7 @@ TEST(Interrupt, CauseLineToggledFromAnotherThreadIsNeverLost) {
     std::atomic<u64> lost{0};
     std::atomic<u64> toggles{0};
     std::thread host([&] {
-        for (u64 i = 0; i < 200'000 && !stop.load(); ++i) {
+        for (u64 i = 0; !stop.load(); ++i) {
             const bool set = (i & 1) == 0;
             if (set) {
                 cause_set_bits(vr, kCauseDdLine);
@@ -66,14 +67,19 @@ TEST(Interrupt, CauseLineToggledFromAnotherThreadIsNeverLost) {
             }
             toggles.fetch_add(1);
         }
-        stop.store(true);
     });
+    // Run until both sides have done plenty, whatever the scheduling (within a generous time limit).
     const u64 before = h.rdram_doubleword(kResults);
-    while (!stop.load()) h.step(1000);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((h.rdram_doubleword(kResults) < before + 50'000 || toggles.load() < 200'000) &&
+           std::chrono::steady_clock::now() < limit) {
+        h.step(1000);
+    }
+    stop.store(true);
     host.join();
     EXPECT_EQ(lost.load(), 0u);
-    EXPECT_GT(toggles.load(), 1000u);
-    EXPECT_GT(h.rdram_doubleword(kResults), before + 100) << "exceptions taken meanwhile" << h.dump();
+    EXPECT_GE(toggles.load(), 200'000u);
+    EXPECT_GE(h.rdram_doubleword(kResults), before + 50'000) << "exceptions taken meanwhile" << h.dump();
 }
 
 TEST(Interrupt, PendingWhileExlIsTakenAtTheFirstInstructionAfterEret) {
