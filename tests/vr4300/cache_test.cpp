@@ -91,4 +91,37 @@ TEST(Vr4300Cache, TagOperationsRoundTripThroughTagLo) {
         EXPECT_EQ(Vr4300CacheOpTable[slot](vr, 0x80000120, 0), 0) << slot;
 }
 
+// The line fill of a data miss writes the victim back first only when it is valid and dirty, and leaves
+// a valid, clean line holding the new memory.
+TEST(Vr4300Cache, MissServiceWritesBackOnlyValidDirtyVictims) {
+    constexpr u32 kVirtual = 0x80003120, kPhysical = 0x3120, kVictimPage = 0x7000;
+    constexpr u64 kOld = 0xAAAAAAAAAAAAAAAA, kNew = 0x0102030405060708;
+    struct Case {
+        const char* name;
+        u32 victim_tag;
+        bool written_back;
+    };
+    const Case cases[] = {
+        {"valid and dirty", kVictimPage | 3, true},
+        {"dirty but invalid (Create_Dirty_Exclusive on an invalid line)", kVictimPage | 2, false},
+        {"valid and clean", kVictimPage | 1, false},
+    };
+    for (const Case& c : cases) {
+        DevicePtr d = make_device();
+        Vr4300Device* vr = &d->vr4300;
+        store_be64(d->ri.rdram + kPhysical, kNew);
+        DataCacheLine& line = vr->dcache[(kVirtual >> 4) & 0x1FF];
+        line = {{kOld, kOld}, c.victim_tag};
+        vr->result.request.vaddr = 0xFFFFFFFF00000000 | kVirtual;
+        vr->result.request.paddr = kPhysical;
+        vr->result.request.cached = 1;
+        PipelineEntryTable[kResumeDataMiss](vr);
+        EXPECT_EQ(load_be64(d->ri.rdram + kVictimPage + 0x120), c.written_back ? kOld : 0) << c.name;
+        EXPECT_EQ(line.tag, 0x3000u | kCacheLineValid) << c.name;
+        EXPECT_EQ(line.data[0], kNew) << c.name;
+        EXPECT_EQ(vr->stall_count, 44u) << c.name;
+        EXPECT_EQ(vr->regs[kRegResumeSlot], kResumeFromDc) << c.name;
+    }
+}
+
 }  // namespace

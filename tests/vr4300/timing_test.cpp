@@ -35,6 +35,7 @@ TEST(Vr4300Timing, InstructionCostsAgainstANop) {
         {"DMULT", mips_r(28, kT0, kT1, 0), 8},
         {"MULT", mips_r(24, kT0, kT1, 0), 0},
         {"load miss", mips_i(35, kT9, kT2, 0x1400), 46},
+        {"load miss over the dirty line", mips_i(35, kT9, kT2, 0x3000), 46},
         {"store miss", mips_i(43, kT9, kT1, 0x1400), 47},
         {"uncached load", mips_i(35, kA0, kT2, 0), 39},
         {"uncached store", mips_i(43, kA0, kT1, 0), 39},
