@@ -22,8 +22,7 @@ inline u32 flag_bits(const u16* low_half, const u16* high_half) {
 }  // namespace
 
 void rsp_op_mfc0(RspDevice* rsp, u32 iw, u32, u32) {
-    rsp->ex_df.destination = rt_of(iw);
-    rsp->ex_df.result = sp_reg_read_by_index(rsp, rd_of(iw));
+    rsp_set_result(rsp, rt_of(iw), sp_reg_read_by_index(rsp, rd_of(iw)));
 }
 
 void rsp_op_mtc0(RspDevice* rsp, u32 iw, u32, u32 rt) { sp_reg_write_by_index(rsp, rd_of(iw), rt); }
@@ -32,8 +31,7 @@ void rsp_op_mtc0(RspDevice* rsp, u32 iw, u32, u32 rt) { sp_reg_write_by_index(rs
 void rsp_op_mfc2(RspDevice* rsp, u32 iw, u32, u32) {
     const u32 e = (iw >> 7) & 15, reg = rd_of(iw);
     const u16 value = static_cast<u16>((*vr_byte(rsp, reg, e) << 8) | *vr_byte(rsp, reg, e + 1));
-    rsp->ex_df.destination = rt_of(iw);
-    rsp->ex_df.result = static_cast<u32>(static_cast<i32>(static_cast<i16>(value)));
+    rsp_set_result(rsp, rt_of(iw), static_cast<u32>(static_cast<i32>(static_cast<i16>(value))));
 }
 
 void rsp_op_mtc2(RspDevice* rsp, u32 iw, u32, u32 rt) {
@@ -52,15 +50,13 @@ void rsp_op_cfc2(RspDevice* rsp, u32 iw, u32, u32) {
         case 1: word = flag_bits(vu.vcc_compare, vu.vcc_clip); break;
         default: word = flag_bits(vu.vce, vu.vce_high) & 0xFF; break;
     }
-    rsp->ex_df.destination = rt_of(iw);
-    rsp->ex_df.result = static_cast<u32>(static_cast<i32>(static_cast<i16>(word)));
+    rsp_set_result(rsp, rt_of(iw), static_cast<u32>(static_cast<i32>(static_cast<i16>(word))));
 }
 
 // BREAK halts at its own WB, two steps on, so the two instructions behind it still run; the interrupt
 // (when enabled) is raised at once.
 void rsp_op_break(RspDevice* rsp, u32, u32, u32) {
-    rsp->ex_df.destination = kRspRegStatus;
-    rsp->ex_df.result = kSpStatusHalt | kSpStatusBroke;
+    rsp_set_result(rsp, kRspRegStatus, kSpStatusHalt | kSpStatusBroke);
     if (rsp_status_word(rsp).load(std::memory_order_acquire) & kSpStatusInterruptOnBreak)
         mi_raise_interrupt(&rsp->device->vr4300, MiInterruptBit::SP);
 }

@@ -164,8 +164,29 @@ const std::array<DecodedOp, kEntryCount> RspDecodeEntryTable = make_entries();
 
 DecodedOp rsp_decode_word(u32 iw) { return RspDecodeEntryTable[decode_group_index(RspDecodeGroupTable[iw >> 25], iw)]; }
 
+RspPredecoded rsp_predecode_word(u32 iw) {
+    const DecodedOp op = rsp_decode_word(iw);
+    RspPredecoded entry{};
+    if (op.flags & Vector)
+        entry.fn.vector = RspVectorOpTable[op.op_id];
+    else
+        entry.fn.scalar = RspScalarOpTable[op.op_id];
+    entry.iw = iw;
+    entry.flags = op.flags;
+    return entry;
+}
+
 void rsp_write_imem_word(RspDevice* rsp, u32 index, u32 word) {
     index &= kRspImemWords - 1;
     rsp->imem[index] = word;
-    rsp->predecode[index] = rsp_decode_word(word);
+    rsp->predecode[index] = rsp_predecode_word(word);
+}
+
+void rsp_clear_pipeline(RspDevice* rsp) {
+    RspPredecoded nothing{};
+    nothing.fn.scalar = RspScalarOpTable[0];
+    rsp->wb = {};
+    rsp->ex_df = {};
+    rsp->rf_ex = {nothing, 0};
+    rsp->if_rf = {nothing, 0, 0};
 }

@@ -6,4 +6,5 @@ void rsp_init(RspDevice* rsp, Device* device) {
     rsp->device = device;
     rsp->regs[kRspRegStatus] = kSpStatusHalt;
     for (u32 k = 0; k < kRspImemWords; ++k) rsp_write_imem_word(rsp, k, 0);
+    rsp_clear_pipeline(rsp);
 }

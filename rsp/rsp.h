@@ -69,10 +69,27 @@ using RspVecMemExecFn = void (*)(RspDevice* rsp, u32 address, u32 element, u16* 
 // One scalar instruction in EX: it fills the result latch, the fetch PC (branches) or the memory request.
 using RspScalarOpFn = void (*)(RspDevice* rsp, u32 iw, u32 rs, u32 rt);
 
+// A result in flight: the value in the low word, the destination (an `RspRegIndex`) in the high one,
+// so a latch moves with one 8-byte copy.
+using RspResult = u64;
+constexpr RspResult rsp_result(u32 destination, u32 value) { return (static_cast<u64>(destination) << 32) | value; }
+constexpr u32 rsp_result_value(RspResult r) { return static_cast<u32>(r); }
+constexpr u32 rsp_result_destination(RspResult r) { return static_cast<u32>(r >> 32); }
+
+// One IMEM word as the pipeline carries it: the operation that executes it in EX (scalar or vector by
+// the Vector flag), the word and its `RspDecodeFlags`. 16 bytes, moved between latches as two 8-byte words.
+struct RspPredecoded {
+    union {
+        RspScalarOpFn scalar;
+        RspVectorOpFn vector;
+    } fn;
+    u32 iw;
+    u32 flags;
+};
+
 struct RspWritebackLatch {  // DF to WB
+    RspResult result;
     u32 pc;
-    u32 result;
-    u32 destination;  // an `RspRegIndex`
 };
 
 struct RspMemRequest {
@@ -86,24 +103,20 @@ struct RspMemRequest {
 };
 
 struct RspResultLatch {  // EX to DF
+    RspResult result;
     u32 pc;
-    u32 result;
-    u32 destination;
     RspMemRequest request;
 };
 
 struct RspDecodeLatch {  // RF to EX
+    RspPredecoded op;
     u32 pc;
-    u32 op_id;
-    u32 flags;
-    u32 iw;
 };
 
 struct RspFetchLatch {  // IF to RF
+    RspPredecoded op;
     u32 pc;
-    DecodedOp op;
     u32 fetch_pc;  // 12 bits, a multiple of 4
-    u32 iw;
 };
 
 struct RspDevice {
@@ -115,9 +128,12 @@ struct RspDevice {
     RspVectorState vu;
     u32 regs[kRspRegCount];  // STATUS and SEMAPHORE are also changed atomically
     alignas(16) u8 dmem[kRspDmemSize];  // big-endian
-    u32 imem[kRspImemWords];            // instruction words as values
-    DecodedOp predecode[kRspImemWords];  // `RspPredecodeCache`: entry k decoded from imem[k]
+    u32 imem[kRspImemWords];             // instruction words as values
+    RspPredecoded predecode[kRspImemWords];  // `RspPredecodeCache`: entry k decoded from imem[k]
 };
+
+// EX's result for the instruction it executes.
+inline void rsp_set_result(RspDevice* rsp, u32 destination, u32 value) { rsp->ex_df.result = rsp_result(destination, value); }
 
 inline std::atomic_ref<u32> rsp_status_word(RspDevice* rsp) { return std::atomic_ref<u32>(rsp->regs[kRspRegStatus]); }
 
@@ -133,10 +149,10 @@ void rsp_clear_vector_state(RspDevice* rsp);  // VCO, VCC, VCE and the accumulat
 
 // rsp/decode.cpp
 DecodedOp rsp_decode_word(u32 iw);
+RspPredecoded rsp_predecode_word(u32 iw);
+void rsp_clear_pipeline(RspDevice* rsp);  // every latch empty, holding the operation that does nothing
 void rsp_write_imem_word(RspDevice* rsp, u32 index, u32 word);  // stores the word and its predecode entry
 
-// rsp/step.cpp
-void rsp_step(RspDevice* rsp);
 
 // rsp/scalar_ops.cpp
 extern const RspScalarOpFn RspScalarOpTable[73];
@@ -169,3 +185,5 @@ int sp_pc_read(void* record, u32 address, u32* word);
 int sp_pc_write(void* record, u32 address, u32 data, u32 mask);
 int sp_mem_read(void* record, u32 address, u32* word);
 int sp_mem_write(void* record, u32 address, u32 data, u32 mask);
+
+#include "rsp/step.h"  // rsp_step, inline so the run loop calls it without a call

@@ -11,10 +11,7 @@ inline u32 rt_of(u32 iw) { return (iw >> 16) & 31; }
 inline u32 own_pc(const RspDevice* rsp) { return rsp->rf_ex.pc; }
 inline u32 link_of(const RspDevice* rsp) { return 0x1000 | ((own_pc(rsp) + 8) & 0xFFF); }
 
-inline void set_result(RspDevice* rsp, u32 destination, u32 value) {
-    rsp->ex_df.destination = destination;
-    rsp->ex_df.result = value;
-}
+inline void set_result(RspDevice* rsp, u32 destination, u32 value) { rsp_set_result(rsp, destination, value); }
 
 inline void branch_if(RspDevice* rsp, u32 iw, bool taken) {
     if (taken) rsp->if_rf.fetch_pc = (own_pc(rsp) + 4 + (sext_imm(iw) << 2)) & 0xFFC;
@@ -106,7 +103,7 @@ void rsp_op_load_store(RspDevice* rsp, u32 iw, u32 rs, u32 rt) {
         request.data[0] = 0;
         request.data[1] = kLoadMask[size];
         request.data[2] = 0;
-        rsp->ex_df.destination = rt_of(iw);
+        set_result(rsp, rt_of(iw), 0);  // DF reads the value
     }
 }
 

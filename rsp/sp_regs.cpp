@@ -25,12 +25,7 @@ constexpr StatusPair kStatusPairs[] = {
 };
 
 // Clearing halt starts the RSP afresh at IMEM address 0 with an empty pipeline.
-void restart_pipeline(RspDevice* rsp) {
-    std::memset(&rsp->wb, 0, sizeof rsp->wb);
-    std::memset(&rsp->ex_df, 0, sizeof rsp->ex_df);
-    std::memset(&rsp->rf_ex, 0, sizeof rsp->rf_ex);
-    std::memset(&rsp->if_rf, 0, sizeof rsp->if_rf);
-}
+void restart_pipeline(RspDevice* rsp) { rsp_clear_pipeline(rsp); }
 
 void write_status(RspDevice* rsp, u32 v) {
     auto status = rsp_status_word(rsp);

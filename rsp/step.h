@@ -1,0 +1,125 @@
+// `rsp_step`: one co-processor cycle of the RSP's pipeline. The stages run back to front, WB, DF, EX,
+// RF, IF, so each stage consumes its latch before the stage behind it refills it. A result reaches the
+// next instruction through the WB latch: EX reads its operands past it.
+//
+// The step is inline so the run loop has no call per cycle. Every latch field is written and read with
+// the same width at the same place, so each read is served straight from the store before it.
+#pragma once
+
+#include "rsp/rsp.h"
+
+namespace rsp_step_detail {
+
+constexpr u32 kBubbleOpId = 51;  // SLL r0, r0, 0
+
+// The 16 bytes of an operation entry as two 8-byte words.
+inline void copy_op(RspPredecoded* to, const RspPredecoded* from) {
+    u64 words[2];
+    __builtin_memcpy(words, from, sizeof words);
+    __builtin_memcpy(to, words, sizeof words);
+}
+
+inline u32 scalar_access(RspDevice* rsp, u32 a, const RspMemRequest& request) {
+    u8* dmem = rsp->dmem;
+    u32 w;
+    if (a <= kRspDmemSize - 4) [[likely]] {
+        w = load_be32(dmem + a);
+    } else {  // the last three bytes wrap to the start of DMEM byte by byte
+        w = 0;
+        for (u32 i = 0; i < 4; ++i) w = (w << 8) | dmem[(a + i) & (kRspDmemSize - 1)];
+    }
+    const u32 data = request.data[0], load_mask = request.data[1], store_mask = request.data[2], shift = request.data[3];
+    if (store_mask != 0) {
+        u32 merged = (w & ~store_mask) | (data & store_mask);
+        if (a <= kRspDmemSize - 4) [[likely]] {
+            store_be32(dmem + a, merged);
+        } else {
+            for (u32 i = 0; i < 4; ++i) dmem[(a + i) & (kRspDmemSize - 1)] = static_cast<u8>(merged >> (24 - 8 * i));
+        }
+    }
+    return static_cast<u32>(static_cast<i32>(w) >> shift) & load_mask;
+}
+
+inline void vector_access(RspDevice* rsp, const RspMemRequest& request) {
+    u16* reg = rsp->vu.vr[request.vector_register];
+    request.executor(rsp, request.address & (kRspDmemSize - 1), request.element, reg,
+                     _mm_load_si128(reinterpret_cast<const __m128i*>(reg)),
+                     _mm_load_si128(reinterpret_cast<const __m128i*>(request.data)));
+}
+
+}  // namespace rsp_step_detail
+
+inline void rsp_step(RspDevice* rsp) {
+    using namespace rsp_step_detail;
+
+    // WB. Only BREAK targets STATUS: it sets halt and broke atomically on top of whatever STATUS is now.
+    {
+        const RspResult r = rsp->wb.result;
+        const u32 destination = rsp_result_destination(r);
+        if (destination == kRspRegStatus) [[unlikely]]
+            rsp_status_word(rsp).fetch_or(rsp_result_value(r), std::memory_order_acq_rel);
+        else
+            rsp->regs[destination] = rsp_result_value(r);
+    }
+
+    // DF
+    RspResultLatch& ex = rsp->ex_df;
+    RspResult forward = ex.result;
+    rsp->wb.pc = ex.pc;
+    if (ex.request.kind != RspMemKind::None) [[unlikely]] {
+        RspMemRequest& request = ex.request;
+        if (request.kind == RspMemKind::Scalar) {
+            forward = rsp_result(rsp_result_destination(forward),
+                                 scalar_access(rsp, request.address & (kRspDmemSize - 1), request));
+        } else {
+            forward = 0;
+            vector_access(rsp, request);
+        }
+        request.kind = RspMemKind::None;
+    }
+    rsp->wb.result = forward;
+    ex.result = 0;
+
+    // EX
+    const RspDecodeLatch& rf = rsp->rf_ex;
+    const u32 iw = rf.op.iw, flags = rf.op.flags;
+    ex.pc = rf.pc;
+    if (flags & RspDecodeFlag::Vector) {
+        __m128i* vr = reinterpret_cast<__m128i*>(rsp->vu.vr);
+        const __m128i vt = rsp_element_shuffle(vr[(iw >> 16) & 31], (iw >> 21) & 15);
+        const __m128i vs = vr[(iw >> 11) & 31];
+        vr[(iw >> 6) & 31] = rf.op.fn.vector(rsp, iw, vt, vs, _mm_setzero_si128());
+    } else {
+        const u32 fwd_destination = rsp_result_destination(forward), fwd_value = rsp_result_value(forward);
+        const u32 s = (iw >> 21) & 31, t = (iw >> 16) & 31;
+        u32 rs = s == fwd_destination ? fwd_value : rsp->regs[s];
+        u32 rt = t == fwd_destination ? fwd_value : rsp->regs[t];
+        rs = s == 0 ? 0 : rs;
+        rt = t == 0 ? 0 : rt;
+        rf.op.fn.scalar(rsp, iw, rs, rt);
+    }
+
+    // RF, with the load interlock: an instruction that reads the register a load has just targeted
+    // waits one step behind a bubble.
+    RspFetchLatch& fetch = rsp->if_rf;
+    if (flags & RspDecodeFlag::Load) [[unlikely]] {
+        const u32 target = rsp_result_destination(ex.result);
+        const u32 next_flags = fetch.op.flags, next = fetch.op.iw;
+        if (target != 0 && (((next_flags & RspDecodeFlag::ReadsRs) && ((next >> 21) & 31) == target) ||
+                            ((next_flags & RspDecodeFlag::ReadsRt) && ((next >> 16) & 31) == target))) {
+            rsp->rf_ex.pc = fetch.pc;
+            rsp->rf_ex.op.fn.scalar = RspScalarOpTable[kBubbleOpId];
+            rsp->rf_ex.op.iw = 0;
+            rsp->rf_ex.op.flags = 0;
+            return;
+        }
+    }
+    rsp->rf_ex.pc = fetch.pc;
+    copy_op(&rsp->rf_ex.op, &fetch.op);
+
+    // IF
+    const u32 fetch_pc = fetch.fetch_pc;
+    fetch.fetch_pc = (fetch_pc + 4) & 0xFFC;
+    fetch.pc = fetch_pc;
+    copy_op(&fetch.op, &rsp->predecode[fetch_pc >> 2]);
+}
