@@ -172,7 +172,7 @@ RspPredecoded rsp_predecode_word(u32 iw) {
     else
         entry.fn.scalar = RspScalarOpTable[op.op_id];
     entry.iw = iw;
-    entry.flags = op.flags;
+    entry.flags = static_cast<u16>(op.flags);
     return entry;
 }
 
@@ -180,6 +180,7 @@ void rsp_write_imem_word(RspDevice* rsp, u32 index, u32 word) {
     index &= kRspImemWords - 1;
     rsp->imem[index] = word;
     rsp->predecode[index] = rsp_predecode_word(word);
+    rsp->predecode[index].pc = static_cast<u16>(4 * index);
 }
 
 void rsp_clear_pipeline(RspDevice* rsp) {
@@ -187,6 +188,6 @@ void rsp_clear_pipeline(RspDevice* rsp) {
     nothing.fn.scalar = RspScalarOpTable[0];
     rsp->wb = {};
     rsp->ex_df = {};
-    rsp->rf_ex = {nothing, 0};
-    rsp->if_rf = {nothing, 0, 0};
+    rsp->rf_ex = {nothing};
+    rsp->if_rf = {nothing, 0};
 }

@@ -77,14 +77,16 @@ constexpr u32 rsp_result_value(RspResult r) { return static_cast<u32>(r); }
 constexpr u32 rsp_result_destination(RspResult r) { return static_cast<u32>(r >> 32); }
 
 // One IMEM word as the pipeline carries it: the operation that executes it in EX (scalar or vector by
-// the Vector flag), the word and its `RspDecodeFlags`. 16 bytes, moved between latches as two 8-byte words.
+// the Vector flag), the word, the low 16 bits of its `RspDecodeFlags` (all the step tests) and its own
+// IMEM address. 16 bytes, moved from latch to latch in one copy.
 struct RspPredecoded {
     union {
         RspScalarOpFn scalar;
         RspVectorOpFn vector;
     } fn;
     u32 iw;
-    u32 flags;
+    u16 flags;
+    u16 pc;
 };
 
 struct RspWritebackLatch {  // DF to WB
@@ -110,12 +112,10 @@ struct RspResultLatch {  // EX to DF
 
 struct RspDecodeLatch {  // RF to EX
     RspPredecoded op;
-    u32 pc;
 };
 
 struct RspFetchLatch {  // IF to RF
     RspPredecoded op;
-    u32 pc;
     u32 fetch_pc;  // 12 bits, a multiple of 4
 };
 

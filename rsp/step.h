@@ -83,7 +83,7 @@ inline void rsp_step(RspDevice* rsp) {
     // EX
     const RspDecodeLatch& rf = rsp->rf_ex;
     const u32 iw = rf.op.iw, flags = rf.op.flags;
-    ex.pc = rf.pc;
+    ex.pc = rf.op.pc;
     if (flags & RspDecodeFlag::Vector) {
         __m128i* vr = reinterpret_cast<__m128i*>(rsp->vu.vr);
         const __m128i vt = rsp_element_shuffle(vr[(iw >> 16) & 31], (iw >> 21) & 15);
@@ -107,19 +107,17 @@ inline void rsp_step(RspDevice* rsp) {
         const u32 next_flags = fetch.op.flags, next = fetch.op.iw;
         if (target != 0 && (((next_flags & RspDecodeFlag::ReadsRs) && ((next >> 21) & 31) == target) ||
                             ((next_flags & RspDecodeFlag::ReadsRt) && ((next >> 16) & 31) == target))) {
-            rsp->rf_ex.pc = fetch.pc;
             rsp->rf_ex.op.fn.scalar = RspScalarOpTable[kBubbleOpId];
             rsp->rf_ex.op.iw = 0;
             rsp->rf_ex.op.flags = 0;
+            rsp->rf_ex.op.pc = fetch.op.pc;
             return;
         }
     }
-    rsp->rf_ex.pc = fetch.pc;
     copy_op(&rsp->rf_ex.op, &fetch.op);
 
     // IF
     const u32 fetch_pc = fetch.fetch_pc;
     fetch.fetch_pc = (fetch_pc + 4) & 0xFFC;
-    fetch.pc = fetch_pc;
     copy_op(&fetch.op, &rsp->predecode[fetch_pc >> 2]);
 }

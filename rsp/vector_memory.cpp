@@ -1,6 +1,7 @@
 // Vector loads and stores (LWC2, SWC2). The set-up runs in EX and fills the memory request; DF calls the
 // executor with the address masked to DMEM. Register bytes are numbered big-endian (element k is bytes
 // 2k high and 2k + 1 low); with the lanes held as host-order u16, register byte j is host byte j ^ 1.
+#include <array>
 #include <bit>
 
 #if defined(__SSE4_1__)
@@ -14,6 +15,17 @@
 namespace {
 
 constexpr u32 kDmemMask = kRspDmemSize - 1;
+
+// Row n: bytes 0 .. n - 1 set. The request masks of the element, quad and rest forms.
+constexpr auto kBytesBelow = [] {
+    std::array<std::array<u8, 16>, 17> rows{};
+    for (u32 n = 0; n <= 16; ++n)
+        for (u32 j = 0; j < n; ++j) rows[n][j] = 0xFF;
+    return rows;
+}();
+alignas(16) constexpr auto kBytesBelowTable = kBytesBelow;
+
+inline __m128i bytes_below(u32 n) { return _mm_load_si128(reinterpret_cast<const __m128i*>(kBytesBelowTable[n].data())); }
 
 inline u32 mask_bits(__m128i mask) { return static_cast<u32>(_mm_movemask_epi8(mask)); }
 
@@ -94,7 +106,7 @@ void rsp_op_vec_ldst_element(RspDevice* rsp, u32 iw, u32 rs, u32) {
     const u32 scale = (iw >> 11) & 3;
     RspMemRequest& request = begin_request(rsp, iw, RspMemKind::Element, vec_address(iw, rs, scale),
                                            rsp_vec_load_element_exec, rsp_vec_store_element_exec);
-    set_mask(request, byte_range(0, 1u << scale));
+    set_mask(request, bytes_below(1u << scale));
 }
 
 // LPV, LUV / SPV, SUV: eight bytes, one per lane, at bit 8 (packed) or bit 7 (unsigned packed) of the lane.
@@ -118,9 +130,9 @@ void rsp_op_vec_ldst_quad(RspDevice* rsp, u32 iw, u32 rs, u32) {
     const u32 q = address & 15;
     if (rest) {
         request.element = 0;
-        set_mask(request, byte_range(0, q));
+        set_mask(request, bytes_below(q));
     } else {
-        set_mask(request, byte_range(q, 16));
+        set_mask(request, _mm_xor_si128(bytes_below(q), _mm_cmpeq_epi8(_mm_setzero_si128(), _mm_setzero_si128())));
     }
 }
 
