@@ -69,12 +69,14 @@ using RspVecMemExecFn = void (*)(RspDevice* rsp, u32 address, u32 element, u16* 
 // One scalar instruction in EX: it fills the result latch, the fetch PC (branches) or the memory request.
 using RspScalarOpFn = void (*)(RspDevice* rsp, u32 iw, u32 rs, u32 rt);
 
-// A result in flight: the value in the low word, the destination (an `RspRegIndex`) in the high one,
-// so a latch moves with one 8-byte copy.
+// A result in flight, one 8-byte word so a latch moves with one copy: the value in bits 0-31, the
+// destination (an `RspRegIndex`) in bits 32-39 and the pc of the instruction it belongs to in bits 48-59.
 using RspResult = u64;
+constexpr RspResult rsp_result_pc_bits(u32 pc) { return static_cast<u64>(pc) << 48; }
 constexpr RspResult rsp_result(u32 destination, u32 value) { return (static_cast<u64>(destination) << 32) | value; }
 constexpr u32 rsp_result_value(RspResult r) { return static_cast<u32>(r); }
-constexpr u32 rsp_result_destination(RspResult r) { return static_cast<u32>(r >> 32); }
+constexpr u32 rsp_result_destination(RspResult r) { return static_cast<u32>(r >> 32) & 0xFF; }
+constexpr u32 rsp_result_pc(RspResult r) { return static_cast<u32>(r >> 48); }
 
 // One IMEM word as the pipeline carries it: the operation that executes it in EX (scalar or vector by
 // the Vector flag), the word, the low 16 bits of its `RspDecodeFlags` (all the step tests) and its own
@@ -91,7 +93,6 @@ struct RspPredecoded {
 
 struct RspWritebackLatch {  // DF to WB
     RspResult result;
-    u32 pc;
 };
 
 struct RspMemRequest {
@@ -106,7 +107,6 @@ struct RspMemRequest {
 
 struct RspResultLatch {  // EX to DF
     RspResult result;
-    u32 pc;
     RspMemRequest request;
 };
 
@@ -133,7 +133,9 @@ struct RspDevice {
 };
 
 // EX's result for the instruction it executes.
-inline void rsp_set_result(RspDevice* rsp, u32 destination, u32 value) { rsp->ex_df.result = rsp_result(destination, value); }
+inline void rsp_set_result(RspDevice* rsp, u32 destination, u32 value) {
+    rsp->ex_df.result = rsp_result(destination, value) | rsp_result_pc_bits(rsp->rf_ex.op.pc);
+}
 
 inline std::atomic_ref<u32> rsp_status_word(RspDevice* rsp) { return std::atomic_ref<u32>(rsp->regs[kRspRegStatus]); }
 

@@ -149,7 +149,7 @@ int sp_reg_write(void* record, u32 address, u32 data, u32) {
 // SP_PC reads the pc of the oldest instruction in the pipeline; a write aims the next fetch. The
 // second word of the region reads 0 and ignores writes.
 int sp_pc_read(void* record, u32 address, u32* word) {
-    *word = (address & 4) ? 0 : static_cast<RspDevice*>(record)->wb.pc;
+    *word = (address & 4) ? 0 : rsp_result_pc(static_cast<RspDevice*>(record)->wb.result);
     return 0;
 }
 

@@ -6,6 +6,8 @@
 // the same width at the same place, so each read is served straight from the store before it.
 #pragma once
 
+#include <cstddef>
+
 #include "rsp/rsp.h"
 
 namespace rsp_step_detail {
@@ -65,25 +67,23 @@ inline void rsp_step(RspDevice* rsp) {
     // DF
     RspResultLatch& ex = rsp->ex_df;
     RspResult forward = ex.result;
-    rsp->wb.pc = ex.pc;
     if (ex.request.kind != RspMemKind::None) [[unlikely]] {
         RspMemRequest& request = ex.request;
         if (request.kind == RspMemKind::Scalar) {
-            forward = rsp_result(rsp_result_destination(forward),
-                                 scalar_access(rsp, request.address & (kRspDmemSize - 1), request));
+            forward = (forward & ~RspResult{0xFFFFFFFF}) | scalar_access(rsp, request.address & (kRspDmemSize - 1), request);
         } else {
-            forward = 0;
+            forward &= rsp_result_pc_bits(0xFFFF);
             vector_access(rsp, request);
         }
         request.kind = RspMemKind::None;
     }
     rsp->wb.result = forward;
-    ex.result = 0;
 
-    // EX
+    // EX. The result latch starts as "no result" of this instruction; an operation with a result
+    // replaces it.
     const RspDecodeLatch& rf = rsp->rf_ex;
     const u32 iw = rf.op.iw, flags = rf.op.flags;
-    ex.pc = rf.op.pc;
+    ex.result = rsp_result_pc_bits(rf.op.pc);
     if (flags & RspDecodeFlag::Vector) {
         __m128i* vr = reinterpret_cast<__m128i*>(rsp->vu.vr);
         const __m128i vt = rsp_element_shuffle(vr[(iw >> 16) & 31], (iw >> 21) & 15);
@@ -100,7 +100,7 @@ inline void rsp_step(RspDevice* rsp) {
     }
 
     // RF, with the load interlock: an instruction that reads the register a load has just targeted
-    // waits one step behind a bubble.
+    // waits one step behind a bubble, and IF waits with it.
     RspFetchLatch& fetch = rsp->if_rf;
     if (flags & RspDecodeFlag::Load) [[unlikely]] {
         const u32 target = rsp_result_destination(ex.result);
