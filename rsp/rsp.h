@@ -177,6 +177,8 @@ void rsp_vec_load_packed_exec(RspDevice* rsp, u32 address, u32 element, u16* reg
 void rsp_vec_store_packed_exec(RspDevice* rsp, u32 address, u32 element, u16* reg, __m128i reg_copy, __m128i mask);
 void rsp_vec_load_quad_exec(RspDevice* rsp, u32 address, u32 element, u16* reg, __m128i reg_copy, __m128i mask);
 void rsp_vec_store_quad_exec(RspDevice* rsp, u32 address, u32 element, u16* reg, __m128i reg_copy, __m128i mask);
+void rsp_vec_load_rest_exec(RspDevice* rsp, u32 address, u32 element, u16* reg, __m128i reg_copy, __m128i mask);
+void rsp_vec_store_rest_exec(RspDevice* rsp, u32 address, u32 element, u16* reg, __m128i reg_copy, __m128i mask);
 
 // rsp/sp_regs.cpp: the SP memory, register and PC regions, DMA, STATUS and the semaphore.
 void sp_reg_write_by_index(RspDevice* rsp, u32 index, u32 value);
