@@ -54,6 +54,15 @@ inline void vector_access(RspDevice* rsp, const RspMemRequest& request) {
 inline void rsp_step(RspDevice* rsp) {
     using namespace rsp_step_detail;
 
+    // EX's operation is read first, before WB and DF (which never change it): a call whose target is
+    // known early costs far less than one that waits for the target's load.
+    u64 op_head, op_tail;
+    __builtin_memcpy(&op_head, &rsp->rf_ex.op, 8);
+    __builtin_memcpy(&op_tail, reinterpret_cast<const u8*>(&rsp->rf_ex.op) + 8, 8);
+    asm("" : "+r"(op_head), "+r"(op_tail));
+    static_assert(sizeof(RspPredecoded) == 16 && offsetof(RspPredecoded, iw) == 8 && offsetof(RspPredecoded, flags) == 12 &&
+                  offsetof(RspPredecoded, pc) == 14);
+
     // WB. Only BREAK targets STATUS: it sets halt and broke atomically on top of whatever STATUS is now.
     {
         const RspResult r = rsp->wb.result;
@@ -81,22 +90,25 @@ inline void rsp_step(RspDevice* rsp) {
 
     // EX. The result latch starts as "no result" of this instruction; an operation with a result
     // replaces it.
-    const RspDecodeLatch& rf = rsp->rf_ex;
-    const u32 iw = rf.op.iw, flags = rf.op.flags;
-    ex.result = rsp_result_pc_bits(rf.op.pc);
+    const u32 iw = static_cast<u32>(op_tail), flags = static_cast<u16>(op_tail >> 32);
+    ex.result = rsp_result_pc_bits(static_cast<u32>(op_tail >> 48));
     if (flags & RspDecodeFlag::Vector) {
+        RspVectorOpFn fn;
+        __builtin_memcpy(&fn, &op_head, sizeof fn);
         __m128i* vr = reinterpret_cast<__m128i*>(rsp->vu.vr);
         const __m128i vt = rsp_element_shuffle(vr[(iw >> 16) & 31], (iw >> 21) & 15);
         const __m128i vs = vr[(iw >> 11) & 31];
-        vr[(iw >> 6) & 31] = rf.op.fn.vector(rsp, iw, vt, vs, _mm_setzero_si128());
+        vr[(iw >> 6) & 31] = fn(rsp, iw, vt, vs, _mm_setzero_si128());
     } else {
+        RspScalarOpFn fn;
+        __builtin_memcpy(&fn, &op_head, sizeof fn);
         const u32 fwd_destination = rsp_result_destination(forward), fwd_value = rsp_result_value(forward);
         const u32 s = (iw >> 21) & 31, t = (iw >> 16) & 31;
         u32 rs = s == fwd_destination ? fwd_value : rsp->regs[s];
         u32 rt = t == fwd_destination ? fwd_value : rsp->regs[t];
         rs = s == 0 ? 0 : rs;
         rt = t == 0 ? 0 : rt;
-        rf.op.fn.scalar(rsp, iw, rs, rt);
+        fn(rsp, iw, rs, rt);
     }
 
     // RF, with the load interlock: an instruction that reads the register a load has just targeted
