@@ -57,9 +57,9 @@ TEST(Construction, SeedAndRdramSizeWordBeforeTheFirstCycle) {
 
 TEST(Construction, WithoutACartridgeThe64ddIplGivesItsSeed) {
     host_test::ScratchFolder folder;
-    folder.write("ipl.n64", std::vector<std::uint8_t>(0x1000, 0x22));
+    folder.write("ipl.bin", std::vector<std::uint8_t>(0x1000, 0x22));
     MappedImages images;
-    ASSERT_EQ(host_map_file_readonly(folder.file("ipl.n64").c_str(), &images.ipl, kDdIplViewMinimum), 0);
+    ASSERT_EQ(host_map_file_readonly(folder.file("ipl.bin").c_str(), &images.ipl, kDdIplViewMinimum), 0);
     MachineConfig config = headless_config();
     config.dd_ipl = images.ipl.data;
     DevicePtr device = make_device(config);

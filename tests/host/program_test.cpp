@@ -77,7 +77,7 @@ TEST(Program, CommandLinesAndTheirOutput) {
         {{"-headless", "%s%n.bin", "cart.z64"}, "Failed to load PIF ROM: %s%n.bin.\n", 1},
         {{"-headless", "-ddipl", "pif.bin", "-ddrom", "disk.ndd", "nope.bin"},
          "Invalid SHA1 on DD IPL.\nFailed to load DD ROM: disk.ndd.\n", 1},
-        {{"-headless", "-ddipl", "ipl.n64", "pif.bin"}, "Failed to load DD IPL ROM: ipl.n64.\n", 1},
+        {{"-headless", "-ddipl", "ipl.bin", "pif.bin"}, "Failed to load DD IPL ROM: ipl.bin.\n", 1},
         {{"-headless", "-ddipl", "cart.z64", "-ddrom", "swapped.v64", "nope.bin"},
          "Invalid SHA1 on DD IPL.\nFailed to load PIF ROM: nope.bin.\n", 1},
         {{"-headless", "pipe.bin", "cart.z64"}, "Failed to load PIF ROM: pipe.bin.\n", 1},

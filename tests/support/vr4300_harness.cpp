@@ -1,5 +1,7 @@
 #include "support/vr4300_harness.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <stdexcept>
 
@@ -132,4 +134,10 @@ std::string Vr4300Harness::dump_memory(u32 address, u32 bytes) const {
         out += "\n";
     }
     return out;
+}
+
+void expect_doublewords(const Vr4300Harness& h, u32 base, std::span<const ResultDoubleword> expected,
+                        const char* note) {
+    for (const ResultDoubleword& r : expected)
+        EXPECT_EQ(h.rdram_doubleword(base + r.offset), r.value) << r.what << note;
 }

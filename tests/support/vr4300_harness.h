@@ -6,6 +6,7 @@
 // cap is reached, and the state printers show registers, CP0, HI/LO and memory for failure messages.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -61,3 +62,14 @@ private:
     DevicePtr device_;
     u64 cycles_ = 0;
 };
+
+// One expected doubleword of a program's result area, with what it shows.
+struct ResultDoubleword {
+    u32 offset;
+    u64 value;
+    const char* what;
+};
+
+// Expects each doubleword at base + offset; `note` is added to every failure message.
+void expect_doublewords(const Vr4300Harness& h, u32 base, std::span<const ResultDoubleword> expected,
+                        const char* note = "");

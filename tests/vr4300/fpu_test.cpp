@@ -16,12 +16,7 @@ TEST(Fpu, EdgeResultsWithFrSetAndClear) {
     Vr4300Harness h = Vr4300Harness::rdram("vr4300/programs/fpu_edges");
     h.run(500'000);
     ASSERT_TRUE(h.idle()) << h.dump();
-    struct Case {
-        u32 offset;
-        u64 value;
-        const char* what;
-    };
-    const Case cases[] = {
+    const ResultDoubleword cases[] = {
         {0x00, 0x0000000040700000ull, "ADD.S 1.5 + 2.25"},
         {0x08, 0x00000000BF800000ull, "NEG.S 1.0"},
         {0x10, 2, "CVT.W.S 2.5"},
@@ -39,12 +34,8 @@ TEST(Fpu, EdgeResultsWithFrSetAndClear) {
         {0x70, 0x000000003FC00000ull, "SQRT.S 2.25"},
         {0x78, 0xC018000000000000ull, "MUL.D -2 x 3"},
     };
-    for (u32 base : {kResults, kResults + 0x100}) {
-        for (const Case& c : cases) {
-            EXPECT_EQ(h.rdram_doubleword(base + c.offset), c.value)
-                << c.what << (base == kResults ? " (FR = 1)" : " (FR = 0)");
-        }
-    }
+    expect_doublewords(h, kResults, cases, " (FR = 1)");
+    expect_doublewords(h, kResults + 0x100, cases, " (FR = 0)");
     EXPECT_EQ(h.rdram_doubleword(kResults + 0x180), 0x2468ACE0u) << "MFC1 f1 with FR = 0";
     EXPECT_EQ(h.rdram_doubleword(kResults + 0x188), 0x2468ACE013579BDFull) << "f1 is the upper half of f0";
 }
@@ -93,12 +84,7 @@ TEST(Fpu, ControlRegisterForwardingAndBranches) {
     Vr4300Harness h = Vr4300Harness::rdram("vr4300/programs/fpu_moves");
     h.run(200'000);
     ASSERT_TRUE(h.idle()) << h.dump();
-    struct Case {
-        u32 offset;
-        u64 value;
-        const char* what;
-    };
-    const Case cases[] = {
+    const ResultDoubleword cases[] = {
         {0x00, 0, "BC1T right after CTC1 sees the new condition"},
         {0x08, 0, "CFC1 of FCR0 after CTC1"},
         {0x10, 0x00800F03, "C.EQ.D after CTC1 keeps the other bits"},
@@ -106,5 +92,5 @@ TEST(Fpu, ControlRegisterForwardingAndBranches) {
         {0x20, 2, "BC1TL taken runs its delay slot"},
         {0x28, 0x00000F03, "C.F.S clears only the condition"},
     };
-    for (const Case& c : cases) EXPECT_EQ(h.rdram_doubleword(0x210000 + c.offset), c.value) << c.what;
+    expect_doublewords(h, 0x210000, cases);
 }

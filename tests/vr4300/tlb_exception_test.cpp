@@ -86,12 +86,7 @@ TEST(TlbException, InstructionsAtTheirEdges) {
     Vr4300Harness h = Vr4300Harness::rdram("vr4300/programs/tlb_instructions");
     h.run(200'000);
     ASSERT_TRUE(h.idle()) << h.dump();
-    struct Case {
-        u32 offset;
-        u64 value;
-        const char* what;
-    };
-    const Case cases[] = {
+    const ResultDoubleword cases[] = {
         {0x00, 0x80000005, "TLBP miss: P set, the old entry bits kept"},
         {0x08, 2, "TLBP hit of a large global page through EntryHi bits inside the page"},
         // TLBR sets bit 12 for a global entry; the MFC0 read mask of EntryHi does not show it.
@@ -102,7 +97,7 @@ TEST(TlbException, InstructionsAtTheirEdges) {
         {0x30, 0x05000000, "TLBR at Index 40 read nothing"},
         {0x38, 31, "TLBWR with Wired 40 writes entry 31"},
     };
-    for (const Case& c : cases) EXPECT_EQ(h.rdram_doubleword(0x210000 + c.offset), c.value) << c.what;
+    expect_doublewords(h, 0x210000, cases);
 }
 
 TEST(TlbException, MissWhileExlIsSetGoesToTheGeneralVectorAndKeepsEpc) {
