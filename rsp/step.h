@@ -92,7 +92,7 @@ inline void rsp_step(RspDevice* rsp) {
     // replaces it.
     const u32 iw = static_cast<u32>(op_tail), flags = static_cast<u16>(op_tail >> 32);
     ex.result = rsp_result_pc_bits(static_cast<u32>(op_tail >> 48));
-    if (flags & RspDecodeFlag::Vector) {
+    if (flags & RspDecodeFlag::Vector) [[likely]] {
         RspVectorOpFn fn;
         __builtin_memcpy(&fn, &op_head, sizeof fn);
         __m128i* vr = reinterpret_cast<__m128i*>(rsp->vu.vr);
@@ -131,5 +131,7 @@ inline void rsp_step(RspDevice* rsp) {
     // IF
     const u32 fetch_pc = fetch.fetch_pc;
     fetch.fetch_pc = (fetch_pc + 4) & 0xFFC;
-    copy_op(&fetch.op, &rsp->predecode[fetch_pc >> 2]);
+    // fetch_pc is always a multiple of 4, so 4 * fetch_pc is the byte offset of its 16-byte entry.
+    static_assert(sizeof(RspPredecoded) == 16);
+    copy_op(&fetch.op, reinterpret_cast<const RspPredecoded*>(reinterpret_cast<const u8*>(rsp->predecode) + 4 * fetch_pc));
 }
