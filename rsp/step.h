@@ -42,9 +42,9 @@ inline u32 scalar_access(RspDevice* rsp, u32 a, const RspMemRequest& request) {
     return static_cast<u32>(static_cast<i32>(w) >> shift) & load_mask;
 }
 
-inline void vector_access(RspDevice* rsp, const RspMemRequest& request) {
+inline void vector_access(RspDevice* rsp, const RspMemRequest& request, RspVecMemExecFn executor) {
     u16* reg = rsp->vu.vr[request.vector_register];
-    request.executor(rsp, request.address & (kRspDmemSize - 1), request.element, reg,
+    executor(rsp, request.address & (kRspDmemSize - 1), request.element, reg,
                      _mm_load_si128(reinterpret_cast<const __m128i*>(reg)),
                      _mm_load_si128(reinterpret_cast<const __m128i*>(request.data)));
 }
@@ -59,7 +59,8 @@ inline void rsp_step(RspDevice* rsp) {
     u64 op_head, op_tail;
     __builtin_memcpy(&op_head, &rsp->rf_ex.op, 8);
     __builtin_memcpy(&op_tail, reinterpret_cast<const u8*>(&rsp->rf_ex.op) + 8, 8);
-    asm("" : "+r"(op_head), "+r"(op_tail));
+    RspVecMemExecFn executor = rsp->ex_df.request.executor;  // DF's, for the same reason
+    asm("" : "+r"(op_head), "+r"(op_tail), "+r"(executor));
     static_assert(sizeof(RspPredecoded) == 16 && offsetof(RspPredecoded, iw) == 8 && offsetof(RspPredecoded, flags) == 12 &&
                   offsetof(RspPredecoded, pc) == 14);
 
@@ -82,7 +83,7 @@ inline void rsp_step(RspDevice* rsp) {
             forward = (forward & ~RspResult{0xFFFFFFFF}) | scalar_access(rsp, request.address & (kRspDmemSize - 1), request);
         } else {
             forward &= rsp_result_pc_bits(0xFFFF);
-            vector_access(rsp, request);
+            vector_access(rsp, request, executor);
         }
         request.kind = RspMemKind::None;
     }
@@ -96,7 +97,14 @@ inline void rsp_step(RspDevice* rsp) {
         RspVectorOpFn fn;
         __builtin_memcpy(&fn, &op_head, sizeof fn);
         __m128i* vr = reinterpret_cast<__m128i*>(rsp->vu.vr);
+#if defined(__SSSE3__)
         const __m128i vt = rsp_element_shuffle(vr[(iw >> 16) & 31], (iw >> 21) & 15);
+#else
+        // Without a byte shuffle the permutation is a choice among fixed shuffles; element fields 0
+        // and 1 (every lane as it is) skip the choice.
+        __m128i vt = vr[(iw >> 16) & 31];
+        if (iw & (14u << 21)) vt = rsp_element_shuffle(vt, (iw >> 21) & 15);
+#endif
         const __m128i vs = vr[(iw >> 11) & 31];
         vr[(iw >> 6) & 31] = fn(rsp, iw, vt, vs, _mm_setzero_si128());
     } else {
