@@ -46,6 +46,9 @@ inline DecodedOp vr4300_decode(u32 iw) {
     return Vr4300DecodeTable[g.base + ((iw >> g.shift) & g.mask)];
 }
 
+// The decoded form of the word 0 (SLL $0, $0, 0).
+inline constexpr DecodedOp kDecodedZeroWord = {kOp_SLL, 0x10};
+
 #define VR4300_DECLARE_OP(fn) int vr4300_op_##fn(Vr4300Device* vr, u32 iw, u64 rs, u64 rt);
 VR4300_OP_FUNCTIONS(VR4300_DECLARE_OP)
 #undef VR4300_DECLARE_OP

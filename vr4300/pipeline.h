@@ -114,7 +114,11 @@ inline bool vr4300_rf_step(Vr4300Device* vr) {
     const InstrCacheLine& line = vr->icache[(pc >> 5) & 0x1FF];
     const u32 miss = ((line.tag ^ p) & kCacheTagPage) | ((line.tag & cached & kCacheLineValid) ^ kCacheLineValid);
     if (miss == 0) [[likely]] {
-        d.iw = line.words[(pc >> 2) & 7] & d.keep_mask;
+        // The word was decoded when its line was filled; a nullified slot is the word 0.
+        const u32 i = (pc >> 2) & 7;
+        const u32 keep = d.keep_mask;
+        d.iw = line.words[i] & keep;
+        d.op = keep ? line.ops[i] : kDecodedZeroWord;
         return true;
     }
     vr->fetch_miss.paddr = p;
@@ -131,10 +135,14 @@ inline void vr4300_ic_step(Vr4300Device* vr) {
         f.common.fault = kFaultNone;
         vr->regs[kRegResumeSlot] = kResumeFromWb;
     }
-    // The masked word goes back into the latch: a nullified delay slot is the word 0 in every field.
-    const u32 iw = d.iw & d.keep_mask;
-    d.iw = iw;
-    d.op = vr4300_decode(iw);
+    // After a hit in RF the latch holds the masked word already decoded. After a fetch miss it holds the
+    // raw word: the masked word goes back into the latch, so a nullified delay slot is the word 0 in every
+    // field, and is decoded here.
+    if (kFaultAware) {
+        const u32 iw = d.iw & d.keep_mask;
+        d.iw = iw;
+        d.op = vr4300_decode(iw);
+    }
     d.keep_mask = ~0u;
     const u64 pc = vr->next_fetch_pc;
     f.common.pc = pc;

@@ -10,6 +10,8 @@ void vr4300_init(Vr4300Device* vr, Device* device) {
     vr4300_tlb_init(&vr->tlb);
     vr->fetch.segment = &EmptySegment;
     vr->result.segment = &EmptySegment;
+    for (InstrCacheLine& line : vr->icache)
+        for (DecodedOp& op : line.ops) op = vr4300_decode(0);
 }
 
 void vr4300_advance_cycle(Vr4300Device* vr) { vr4300_cycle(vr); }

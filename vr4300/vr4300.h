@@ -148,9 +148,11 @@ struct DataCacheLine {
 };
 
 // A 32-byte instruction-cache line: eight instruction words, and the tag (physical bits 31-12, bit 0 valid).
+// Each word is decoded once, when the line is filled; `ops` holds the decoded form of `words`.
 struct InstrCacheLine {
     u32 words[8];
     u32 tag;
+    DecodedOp ops[8];
 };
 
 constexpr u32 kCacheLineValid = 0x1;

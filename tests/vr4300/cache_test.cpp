@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/vr4300_harness.h"
+#include "vr4300/decode.h"
 
 namespace {
 
@@ -16,6 +17,29 @@ TEST(Vr4300Cache, StoresReachRdramOnlyByWriteBackAndCodeOnlyByInvalidation) {
     EXPECT_EQ(h.reg(20), 3u);
     EXPECT_EQ(h.reg(21), 4u);
     EXPECT_EQ(h.reg(22), 20u) << h.dump();
+}
+
+// A line holds each word beside its decoded form: before any fill (every word 0) and after a program
+// that refills lines with rewritten code, every one of the 4096 pairs agrees with a fresh decode.
+TEST(Vr4300Cache, EveryInstructionLineHoldsItsWordsDecoded) {
+    Vr4300Harness h = Vr4300Harness::rdram("vr4300/programs/cache_coherence");
+    auto check = [&](const char* when) -> u32 {
+        u32 valid = 0;
+        for (const InstrCacheLine& line : h.vr()->icache) {
+            valid += line.tag & kCacheLineValid;
+            for (u32 i = 0; i < 8; ++i) {
+                const DecodedOp expected = vr4300_decode(line.words[i]);
+                const bool same = line.ops[i].op_id == expected.op_id && line.ops[i].flags == expected.flags;
+                EXPECT_TRUE(same) << when << ": word " << std::hex << line.words[i];
+                if (!same) return valid;
+            }
+        }
+        return valid;
+    };
+    EXPECT_EQ(check("at construction"), 0u);
+    h.run(50'000);
+    ASSERT_TRUE(h.idle());
+    EXPECT_GT(check("after the run"), 0u);
 }
 
 constexpr u32 kSlotD = 8;  // data-cache operations start at slot 8 of the table
