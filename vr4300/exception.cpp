@@ -24,7 +24,7 @@ void vr4300_cause_write(Vr4300Device* vr, u64 value) {
 void vr4300_enter_exception(Vr4300Device* vr, u64 cause, u64 status, u64 epc, u64 vector_offset) {
     vr->regs[kRegResumeSlot] = kResumeFromWb;
     vr->flush_passes = 0;
-    vr->fetch.segment = &EmptySegment;
+    vr4300_set_fetch_segment(vr, &EmptySegment);
     vr->result.segment = &EmptySegment;
     vr4300_cause_write(vr, cause & 0xFFFFFFFF);
     vr->next_fetch_pc = ((status & kStatusBEV) ? kVectorBaseBev : kVectorBase) + vector_offset;

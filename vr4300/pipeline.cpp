@@ -48,11 +48,11 @@ void vr4300_stop_fetch(Vr4300Device* vr, u64 pc) {
                 static_cast<unsigned long long>(pc));
     vr->regs[kRegResumeSlot] = kResumeStopped;
     vr->stall_count = 0;
-    vr->fetch.segment = &EmptySegment;
+    vr4300_set_fetch_segment(vr, &EmptySegment);
 }
 
 bool vr4300_refresh_fetch_segment(Vr4300Device* vr, u64 pc) {
     const SegmentDescriptor* s = vr4300_segment_lookup(pc, vr4300_cp0(vr, Cp0::Status));
-    vr->fetch.segment = s ? s : &EmptySegment;
+    vr4300_set_fetch_segment(vr, s ? s : &EmptySegment);
     return s != nullptr;
 }

@@ -88,6 +88,14 @@ inline bool vr4300_ex_step(Vr4300Device* vr) {
     return Vr4300OpTable[d.op.op_id](vr, iw, a, b) == 0;
 }
 
+// An instruction-cache hit: the word was decoded when its line was filled; a nullified slot is the word 0.
+inline void vr4300_rf_hit(Vr4300DecodeLatch& d, const InstrCacheLine& line, u64 pc) {
+    const u32 i = (pc >> 2) & 7;
+    const u32 keep = d.keep_mask;
+    d.iw = line.words[i] & keep;
+    d.op = keep ? line.ops[i] : kDecodedZeroWord;
+}
+
 template <bool kFaultAware>
 inline bool vr4300_rf_step(Vr4300Device* vr) {
     Vr4300FetchLatch& f = vr->fetch;
@@ -95,6 +103,13 @@ inline bool vr4300_rf_step(Vr4300Device* vr) {
     d.common = f.common;
     if (kFaultAware && f.common.fault != kFaultNone) return true;
     const u64 pc = f.common.pc;
+    if ((pc & ~u64{31}) == f.line_pc) [[likely]] {
+        const InstrCacheLine& line = *f.line;
+        if (line.tag == f.line_tag) [[likely]] {
+            vr4300_rf_hit(d, line, pc);
+            return true;
+        }
+    }
     const SegmentDescriptor* seg = f.segment;
     u32 p;
     u8 cached;
@@ -114,11 +129,12 @@ inline bool vr4300_rf_step(Vr4300Device* vr) {
     const InstrCacheLine& line = vr->icache[(pc >> 5) & 0x1FF];
     const u32 miss = ((line.tag ^ p) & kCacheTagPage) | ((line.tag & cached & kCacheLineValid) ^ kCacheLineValid);
     if (miss == 0) [[likely]] {
-        // The word was decoded when its line was filled; a nullified slot is the word 0.
-        const u32 i = (pc >> 2) & 7;
-        const u32 keep = d.keep_mask;
-        d.iw = line.words[i] & keep;
-        d.op = keep ? line.ops[i] : kDecodedZeroWord;
+        if (!seg->mapped) {
+            f.line_pc = pc & ~u64{31};
+            f.line = &line;
+            f.line_tag = line.tag;
+        }
+        vr4300_rf_hit(d, line, pc);
         return true;
     }
     vr->fetch_miss.paddr = p;
@@ -148,7 +164,8 @@ inline void vr4300_ic_step(Vr4300Device* vr) {
     f.common.pc = pc;
     vr->next_fetch_pc = pc + 4;
     f.common.delay_slot = d.op.flags & kDelaySlotBit;
-    if (pc - f.segment->start >= f.segment->length) [[unlikely]] {
+    // A pc in the line of the last hit lies in the fetch segment.
+    if ((pc & ~u64{31}) != f.line_pc && pc - f.segment->start >= f.segment->length) [[unlikely]] {
         if (!vr4300_refresh_fetch_segment(vr, pc)) vr4300_stop_fetch(vr, pc);
     }
 }

@@ -8,7 +8,7 @@ void vr4300_init(Vr4300Device* vr, Device* device) {
     vr->mi.version = kMiVersionReset;
     vr->mi.mode = kMiModeReset;
     vr4300_tlb_init(&vr->tlb);
-    vr->fetch.segment = &EmptySegment;
+    vr4300_set_fetch_segment(vr, &EmptySegment);
     vr->result.segment = &EmptySegment;
     for (InstrCacheLine& line : vr->icache)
         for (DecodedOp& op : line.ops) op = vr4300_decode(0);

@@ -130,6 +130,8 @@ struct Vr4300DecodeLatch {
     u32 keep_mask;  // all ones; 0 turns the next fetched word into the no-op word 0
 };
 
+struct InstrCacheLine;
+
 struct Vr4300FetchMissRequest {
     u32 paddr;
     u8 cached;
@@ -138,6 +140,12 @@ struct Vr4300FetchMissRequest {
 struct Vr4300FetchLatch {
     Vr4300LatchCommon common;  // pc: the address of the next word to fetch
     const SegmentDescriptor* segment;
+    // The instruction-cache line of the last hit through an unmapped segment, by the virtual address of
+    // its first word (1 when there is none): a fetch from the same line with the tag unchanged is a hit
+    // without the segment and tag tests. Cleared whenever `segment` changes.
+    u64 line_pc;
+    const InstrCacheLine* line;
+    u32 line_tag;
 };
 
 // A 16-byte data-cache line: two big-endian doublewords, and the tag (physical bits 31-12, bit 0 valid,
@@ -189,6 +197,14 @@ struct Vr4300Device {
 };
 
 inline u64& vr4300_cp0(Vr4300Device* vr, u32 n) { return vr->regs[kRegCp0 + n]; }
+
+constexpr u64 kNoFetchLine = 1;
+
+// Every change of the fetch segment goes through here.
+inline void vr4300_set_fetch_segment(Vr4300Device* vr, const SegmentDescriptor* segment) {
+    vr->fetch.segment = segment;
+    vr->fetch.line_pc = kNoFetchLine;
+}
 
 // The Cause word. Other components change it only through cause_set_bits / cause_clear_bits (core/mi.h).
 inline u64& vr4300_cause(Vr4300Device* vr4300) { return vr4300->regs[kRegCp0 + Cp0::Cause]; }
