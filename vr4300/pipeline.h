@@ -93,7 +93,10 @@ inline void vr4300_rf_hit(Vr4300DecodeLatch& d, const InstrCacheLine& line, u64 
     const u32 i = (pc >> 2) & 7;
     const u32 keep = d.keep_mask;
     d.iw = line.words[i] & keep;
-    d.op = keep ? line.ops[i] : kDecodedZeroWord;
+    if (keep) [[likely]]
+        d.op = line.ops[i];
+    else
+        d.op = kDecodedZeroWord;
 }
 
 template <bool kFaultAware>
@@ -176,11 +179,14 @@ inline void vr4300_cycle(Vr4300Device* vr) {
     vr->regs[kRegCp0 + Cp0::Count] = count;
     if (static_cast<u32>(vr->regs[kRegCp0 + Cp0::Compare]) == static_cast<u32>(count >> 1)) [[unlikely]]
         cause_set_bits(vr, kCauseCompareLine);
-    if (vr->stall_count) {
-        --vr->stall_count;
-        return;
-    }
-    if (vr->regs[kRegResumeSlot] | vr->flush) [[unlikely]] {
+    // One test for a stall, a resume point and the flush passes.
+    u64 stall_and_flush;
+    __builtin_memcpy(&stall_and_flush, &vr->stall_count, sizeof stall_and_flush);
+    if (stall_and_flush | vr->regs[kRegResumeSlot]) [[unlikely]] {
+        if (vr->stall_count) {
+            --vr->stall_count;
+            return;
+        }
         PipelineEntryTable[vr->regs[kRegResumeSlot]](vr);
         return;
     }
