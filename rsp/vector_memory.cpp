@@ -128,13 +128,7 @@ void rsp_op_vec_ldst_quad(RspDevice* rsp, u32 iw, u32 rs, u32) {
     RspMemRequest& request =
         rest ? begin_request(rsp, iw, RspMemKind::Rest, address, rsp_vec_load_rest_exec, rsp_vec_store_rest_exec)
              : begin_request(rsp, iw, RspMemKind::Quad, address, rsp_vec_load_quad_exec, rsp_vec_store_quad_exec);
-    const u32 q = address & 15;
-    if (rest) {
-        request.element = 0;
-        set_mask(request, bytes_below(q));
-    } else {
-        set_mask(request, _mm_xor_si128(bytes_below(q), _mm_cmpeq_epi8(_mm_setzero_si128(), _mm_setzero_si128())));
-    }
+    if (rest) request.element = 0;
 }
 
 // Element transfers: window bytes (a & 7) .. (a & 7) + n - 1, that is DMEM a .. a + n - 1 wrapping at
@@ -173,33 +167,47 @@ void rsp_vec_store_packed_exec(RspDevice* rsp, u32 a, u32, u16*, __m128i reg_cop
 }
 
 // Quad and rest transfers move the masked bytes of the 16-byte line, register byte (x + element - q)
-// & 15 with line byte x.
-void rsp_vec_load_rest_exec(RspDevice* rsp, u32 a, u32 e, u16* reg, __m128i reg_copy, __m128i mask) {
+// & 15 with line byte x. The line bytes are those from the address on (quad) or before it (rest).
+namespace {
+
+void load_line_part(RspDevice* rsp, u32 a, u32 e, u16* reg, __m128i reg_copy, __m128i mask) {
     const __m128i line = _mm_load_si128(reinterpret_cast<const __m128i*>(rsp->dmem + (a & 0xFF0)));
     const u32 k = ((a & 15) - e) & 15;
     store_register(reg, select_bytes(rotate_bytes(mask, k), rotate_bytes(line, k), swap_lane_bytes(reg_copy)));
 }
 
-void rsp_vec_store_rest_exec(RspDevice* rsp, u32 a, u32 e, u16*, __m128i reg_copy, __m128i mask) {
+void store_line_part(RspDevice* rsp, u32 a, u32 e, __m128i reg_copy, __m128i mask) {
     __m128i* line = reinterpret_cast<__m128i*>(rsp->dmem + (a & 0xFF0));
     const __m128i moved = rotate_bytes(swap_lane_bytes(reg_copy), (e - (a & 15)) & 15);
     _mm_store_si128(line, select_bytes(mask, moved, _mm_load_si128(line)));
 }
 
+inline __m128i quad_mask(u32 a) { return _mm_xor_si128(bytes_below(a & 15), _mm_cmpeq_epi8(_mm_setzero_si128(), _mm_setzero_si128())); }
+
+}  // namespace
+
+void rsp_vec_load_rest_exec(RspDevice* rsp, u32 a, u32 e, u16* reg, __m128i reg_copy, __m128i) {
+    load_line_part(rsp, a, e, reg, reg_copy, bytes_below(a & 15));
+}
+
+void rsp_vec_store_rest_exec(RspDevice* rsp, u32 a, u32 e, u16*, __m128i reg_copy, __m128i) {
+    store_line_part(rsp, a, e, reg_copy, bytes_below(a & 15));
+}
+
 // The quad forms at a line's start with element 0, as microcode mostly uses them, move the whole line
 // and the whole register.
-void rsp_vec_load_quad_exec(RspDevice* rsp, u32 a, u32 e, u16* reg, __m128i reg_copy, __m128i mask) {
+void rsp_vec_load_quad_exec(RspDevice* rsp, u32 a, u32 e, u16* reg, __m128i reg_copy, __m128i) {
     if (((a & 15) | e) == 0) [[likely]] {
         store_register(reg, _mm_load_si128(reinterpret_cast<const __m128i*>(rsp->dmem + a)));
         return;
     }
-    rsp_vec_load_rest_exec(rsp, a, e, reg, reg_copy, mask);
+    load_line_part(rsp, a, e, reg, reg_copy, quad_mask(a));
 }
 
-void rsp_vec_store_quad_exec(RspDevice* rsp, u32 a, u32 e, u16* reg, __m128i reg_copy, __m128i mask) {
+void rsp_vec_store_quad_exec(RspDevice* rsp, u32 a, u32 e, u16*, __m128i reg_copy, __m128i) {
     if (((a & 15) | e) == 0) [[likely]] {
         _mm_store_si128(reinterpret_cast<__m128i*>(rsp->dmem + a), swap_lane_bytes(reg_copy));
         return;
     }
-    rsp_vec_store_rest_exec(rsp, a, e, reg, reg_copy, mask);
+    store_line_part(rsp, a, e, reg_copy, quad_mask(a));
 }
