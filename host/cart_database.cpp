@@ -29,7 +29,7 @@ const CartDetectEntry CartDetectDatabase[kCartDetectRows] = {
     {"NBV", "EJ", "Bomberman: The Second Attack!"},
     {"NCC", "DEP", "Command & Conquer"},
     {"NCH", "EP", "Chameleon Twist 2"},  // Todo: verify the title
-    {"NCK", "E", "NASCAR 2000"},  // Todo: verify the title
+    {"NCK", "E", "Stock Car Racing 2000"},  // Todo: verify the title
     {"NCR", "EJP", "Penny Racers"},
     {"NCT", "EJP", "Chameleon Twist"},
     {"NCU", "EP", "Cruis'n USA"},
@@ -77,7 +77,7 @@ const CartDetectEntry CartDetectDatabase[kCartDetectRows] = {
     {"NK2", "EJP", "Snowboard Kids 2"},
     {"NK4", "EJP", "Kirby: The Crystal Shards"},
     {"NKA", "DEFJP", "Fighters Destiny"},
-    {"NKG", "EP", "Major League Baseball Featuring Ken Griffey Jr."},  // Todo: verify the title
+    {"NKG", "EP", "Baseball Featuring Ken Griffey Jr."},  // Todo: verify the title
     {"NKI", "EP", "Killer Instinct Gold"},
     {"NKJ", "E", "Ken Griffey Jr.'s Slugfest"},
     {"NKT", "EJP", "Mario Kart"},
@@ -99,7 +99,7 @@ const CartDetectEntry CartDetectDatabase[kCartDetectRows] = {
     {"NMX", "EJP", "Excitebike"},
     {"NN6", "E", "Dr. Mario"},
     {"NNA", "EP", "Star Wars Episode I: Battle for Naboo"},
-    {"NNB", "EP", "Kobe Bryant in NBA Courtside"},
+    {"NNB", "EP", "Kobe Bryant in Courtside"},
     {"NOB", "EJ", "Ogre Battle"},
     {"NOH", "E", "Transformers: Beast Wars Transmetals"},
     {"NOS", "J", "Oozumou"},
@@ -157,13 +157,13 @@ const CartDetectEntry CartDetectDatabase[kCartDetectRows] = {
     {"NVL", "EP", "V-Rally Edition 99"},
     {"NVP", "J", "Virtual Pro Wrestling"},
     {"NVY", "J", "V-Rally Edition 99"},
-    {"NW2", "EP", "WCW-nWo Revenge"},
-    {"NW4", "EP", "WWF No Mercy"},
+    {"NW2", "EP", "Wrestling: Revenge"},
+    {"NW4", "EP", "Wrestling: No Mercy"},
     {"NWL", "EP", "Waialae Country Club: True Golf Classics"},
     {"NWQ", "E", "Rally Challenge 2000"},
     {"NWR", "EJP", "Wave Race"},
     {"NWU", "P", "Worms Armageddon"},
-    {"NWX", "EJP", "WWF WrestleMania 2000"},
+    {"NWX", "EJP", "WrestleMania 2000"},
     {"NXO", "E", "Cruis'n Exotica"},
     {"NYK", "J", "Yakouchuu II: Satsujin Kouro"},
     {"NYS", "EJP", "Yoshi's Story"},

@@ -92,7 +92,8 @@ bool video_count_fields(HostWindow* w, u64 fields, u32 now, char* title, std::si
     // Fields that arrive together are all counted; the title changes once for them.
     const u64 blocks = total / 60;
     w->frames = static_cast<u32>(total % 60);
-    const u32 elapsed = now - w->last_time;
+    // Fields within one tick of the clock still give a finite rate.
+    const u32 elapsed = now - w->last_time ? now - w->last_time : 1;
     w->last_time = now;
     const float rate = (kSixtyFieldsNumerator * static_cast<float>(blocks)) /
                        static_cast<float>(u64{elapsed} * 1000000u);

@@ -24,14 +24,14 @@ void si_signal_done(SiDevice* si) {
 void si_dma_pif_to_rdram(SiDevice* si) {
     if (si->command_copy[kPifControlByte] == 0x01) pif_run_commands(si);
     u32 address = si->regs[SiReg::DRAM_ADDR] & 0x1FFFFFFF;
-    std::memcpy(si->device->ri.rdram + address, si->pif_ram, rdram_span(address));
+    if (const u32 span = rdram_span(address)) std::memcpy(si->device->ri.rdram + address, si->pif_ram, span);
     si_signal_done(si);
 }
 
 // PIF_ADDR_WR64B: RDRAM goes to PIF RAM, and PIF RAM as it then stands becomes the command copy.
 void si_dma_rdram_to_pif(SiDevice* si) {
     u32 address = si->regs[SiReg::DRAM_ADDR] & 0x1FFFFFFF;
-    std::memcpy(si->pif_ram, si->device->ri.rdram + address, rdram_span(address));
+    if (const u32 span = rdram_span(address)) std::memcpy(si->pif_ram, si->device->ri.rdram + address, span);
     std::memcpy(si->command_copy, si->pif_ram, kPifRamSize);
     si_signal_done(si);
 }

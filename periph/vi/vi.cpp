@@ -30,7 +30,8 @@ u32 float_to_u32(float v) {
 void vi_print_rate(ViDevice* vi) {
     if (++vi->vi_count < kViRateFields) return;
     const u32 now = vi_milliseconds();
-    const u32 elapsed = now - vi->last_time;
+    // Sixty fields within one tick of the clock still give a finite rate.
+    const u32 elapsed = now - vi->last_time ? now - vi->last_time : 1;
     vi->last_time = now;
     vi->vi_count = 0;
     const float rate = kSixtyFieldsMicro / static_cast<float>(u64{elapsed} * 1000000u);

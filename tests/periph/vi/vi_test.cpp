@@ -182,17 +182,20 @@ TEST(Vi, AClosedWindowEndsTheRunBeforeTheFieldDoesAnything) {
 
 TEST(Vi, WithoutAWindowTheRateIsPrintedEverySixtyFields) {
     ViMachine m(false);
-    // Measure over a known second so the figure is checkable.
-    m.d->vi.last_time = vi_milliseconds() - 1000;
     testing::internal::CaptureStdout();
     for (u32 field = 1; field < 60; ++field) vi_field_work(&m.d->vi);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    // Measure the sixtieth field against a second ago, so the figure is checkable however long the
+    // fields before it took: the elapsed time lies between 1000 ms and 1000 ms plus the call's own time.
+    const u32 before = vi_milliseconds();
+    m.d->vi.last_time = before - 1000;
     testing::internal::CaptureStdout();
     vi_field_work(&m.d->vi);
+    const u32 after = vi_milliseconds();
     const std::string line = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(is_rate_line(line)) << line;
     const double rate = std::strtod(line.c_str() + 6, nullptr);
-    EXPECT_GT(rate, 50.0);
+    EXPECT_GE(rate, 60000.0 / (1000 + (after - before)) - 0.01);
     EXPECT_LE(rate, 60.01);
     EXPECT_EQ(m.d->vi.vi_count, 0u);
 }
