@@ -1,76 +1,12 @@
-// Runs the program itself, as a person would from the shell, and reads what it prints.
+// What the program prints when run from the shell: its lines and the ones the tests look for.
 #pragma once
 
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <chrono>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
-
-// The program of the level under test.
-inline std::string orvex_program() {
-    const char* level = std::getenv("ORVEX_LEVEL");
-    return std::string(ORVEX_BINARY_DIR) + "/orvex-" + (level ? level : "sse2");
-}
-
-// A copy of `path` in the temporary folder, named for this process. The program locks every image it
-// maps for itself alone, and the suites of the four levels run at once: each run needs its own files.
-inline std::string private_copy(const std::string& path) {
-    const std::string copy = testing::TempDir() + std::to_string(getpid()) + "-" + path.substr(path.rfind('/') + 1);
-    std::ifstream in(path, std::ios::binary);
-    std::ofstream out(copy, std::ios::binary | std::ios::trunc);
-    out << in.rdbuf();
-    return copy;
-}
-
-// Runs `argv` with its standard output in a pipe and collects what it prints until `done` accepts the
-// output or `seconds` pass; then the program is ended.
-inline std::string run_until(std::vector<std::string> args, int seconds, bool (*done)(const std::string&)) {
-    int out[2];
-    if (pipe(out) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    std::string output;
-    if (spawned != 0) {
-        close(out[0]);
-        return output;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done(output)) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) break;
-        pollfd p{out[0], POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
-        char buffer[4096];
-        ssize_t n = read(out[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        output.append(buffer, static_cast<std::size_t>(n));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    close(out[0]);
-    return output;
-}
+#include "support/files.h"
+#include "support/process.h"
 
 inline std::vector<std::string> lines_of(const std::string& output) {
     std::vector<std::string> lines;

@@ -33,7 +33,7 @@ TEST(SaveOption, ProgramsSaveIntoTheFileTheOptionNames) {
          {'O', 'R', 'V', 'E', 'X', ' ', 'S', 'R', 'A', 'M', ' ', 'S', 'A', 'V', 'E', '!'}},
     };
     for (const Case& c : cases) {
-        const std::string prefix = testing::TempDir() + std::to_string(getpid()) + "-save_option_test";
+        const std::string prefix = temp_path("save_option_test");
         const std::string cart_path = prefix + ".z64";
         const std::string save_path = prefix + ".sav";
         const std::string boot_rom = private_copy(std::string(ORVEX_PROGRAM_DIR) + "/boot/bootrom.bin");

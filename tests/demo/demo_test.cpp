@@ -2,19 +2,13 @@
 // square follow controller 1, and the AI is kept playing the tone.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <mutex>
 
+#include "support/files.h"
 #include "support/frame_reader.h"
 #include "support/machine.h"
 
 namespace {
-
-std::vector<u8> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 const u8* pixel(const Frame& f, u32 x, u32 y) { return &f.rgb[(size_t{y} * f.width + x) * 3]; }
 bool white(const u8* p) { return p[0] == 0xFF && p[1] == 0xFF && p[2] == 0xFF; }

@@ -1,21 +1,13 @@
 #include "host/host_fixtures.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <stdexcept>
-#include <thread>
 
-extern char** environ;
+#include "support/files.h"
+#include "support/process.h"
 
 namespace host_test {
 
@@ -97,58 +89,19 @@ void ScratchFolder::write(const std::string& name, const std::vector<std::uint8_
     if (!out) throw std::runtime_error("cannot write " + file(name));
 }
 
-std::vector<std::uint8_t> ScratchFolder::read(const std::string& name) const {
-    std::ifstream in(file(name), std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + file(name));
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::vector<std::uint8_t> ScratchFolder::read(const std::string& name) const { return read_file(file(name)); }
 
 bool ScratchFolder::exists(const std::string& name) const { return std::filesystem::exists(file(name)); }
 
-std::string program_path() {
-    const char* level = std::getenv("ORVEX_LEVEL");
-    const std::string folder = ORVEX_BINARY_DIR;
-    return level ? folder + "/orvex-" + level : folder + "/orvex";
-}
-
 RunResult run_program(const std::string& folder, const std::vector<std::string>& args, double seconds) {
-    const std::string output_file = folder + "/.stdout";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-
-    std::string program = program_path();
-    std::vector<char*> argv{program.data()};
-    std::vector<std::string> copies(args);
-    for (auto& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    pid_t pid;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) throw std::runtime_error("cannot start " + program);
-
+    std::vector<std::string> arguments{orvex_program()};
+    arguments.insert(arguments.end(), args.begin(), args.end());
+    ChildProcess run;
+    if (!run.start(arguments, {}, folder)) throw std::runtime_error("cannot start " + arguments[0]);
     RunResult result{"", -1};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    int status = 0;
-    for (;;) {
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            break;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-
-    std::ifstream in(output_file);
-    result.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    std::filesystem::remove(output_file);
+    if (run.wait(static_cast<u32>(seconds * 1000))) result.exit_code = run.exit_code();
+    run.kill();
+    result.output = run.output();
     return result;
 }
 

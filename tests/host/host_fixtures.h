@@ -45,9 +45,7 @@ struct RunResult {
     int exit_code;       // -1 when the program was still running at the deadline (it is then ended)
 };
 
-// The program of this test build's level.
-std::string program_path();
-// Runs the program in `folder` with `args` (argv[0] is `program_path()`); waits up to `seconds`.
+// Runs the program in `folder` with `args` (argv[0] is `orvex_program()`); waits up to `seconds`.
 RunResult run_program(const std::string& folder, const std::vector<std::string>& args, double seconds = 20);
 
 }  // namespace host_test

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/host_fixtures.h"
+#include "support/process.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ std::string usage() {
     std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const size_t at = text.find("%s");
     if (at == std::string::npos) return "(golden usage text missing)";
-    return text.replace(at, 2, host_test::program_path());
+    return text.replace(at, 2, orvex_program());
 }
 
 const std::string kInvalid = "Invalid command line argument(s) specified.\n";

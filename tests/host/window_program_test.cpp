@@ -7,44 +7,24 @@
 #include <thread>
 #include <unistd.h>
 
+#include "support/files.h"
 #include "support/frame_reader.h"
 #include "support/machine.h"
 #include "window_xvfb.h"
 
 namespace {
 
-std::string program_path() {
-    const char* level = std::getenv("ORVEX_LEVEL");
-    return std::string(ORVEX_BINARY_DIR) + "/orvex-" + (level ? level : "sse2");
-}
-
 // The program opens its ROM images without sharing, as the console's front end does, so every run gets
 // copies of its own: the test executables of the four levels run side by side.
-class RomCopies {
-public:
-    RomCopies() {
-        const std::string stem = "/tmp/orvex-roms-" + std::to_string(getpid()) + "-";
-        boot_rom = stem + "bootrom.bin";
-        demo = stem + "demo.z64";
-        copy(std::string(ORVEX_PROGRAM_DIR) + "/boot/bootrom.bin", boot_rom);
-        copy(ORVEX_DEMO_CART, demo);
-    }
+struct RomCopies {
+    std::string boot_rom = private_copy(std::string(ORVEX_PROGRAM_DIR) + "/boot/bootrom.bin");
+    std::string demo = private_copy(ORVEX_DEMO_CART);
     ~RomCopies() {
         std::remove(boot_rom.c_str());
         std::remove(demo.c_str());
     }
-    std::string boot_rom, demo;
-
-private:
-public:
-    static void copy(const std::string& from, const std::string& to) {
-        const std::string bytes = read_file_bytes(from);
-        FILE* f = std::fopen(to.c_str(), "wb");
-        if (!f) return;
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
 };
+
 // The window, the OpenGL context and the OpenAL objects are left to the end of the process by design.
 const std::string kNoLeakCheck = "ASAN_OPTIONS=detect_leaks=0";
 
@@ -57,7 +37,7 @@ bool bright(u32 rgb) { return (rgb >> 16) > 0xC0 && ((rgb >> 8) & 0xFF) > 0xC0 &
 class WindowProgram : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (access(program_path().c_str(), X_OK) != 0) GTEST_SKIP() << "no program at " << program_path();
+        if (access(orvex_program().c_str(), X_OK) != 0) GTEST_SKIP() << "no program at " << orvex_program();
         std::string why;
         if (!server.start(&why)) GTEST_SKIP() << why;
     }
@@ -65,7 +45,7 @@ protected:
     // Starts the program and waits for its window; the first title seen is returned in `first_title`.
     void start(const std::vector<std::string>& options, std::vector<std::string> environment = {},
                const std::string& cartridge = "") {
-        std::vector<std::string> args = {program_path()};
+        std::vector<std::string> args = {orvex_program()};
         args.insert(args.end(), options.begin(), options.end());
         args.push_back(roms.boot_rom);
         args.push_back(cartridge.empty() ? roms.demo : cartridge);
@@ -110,7 +90,7 @@ protected:
     RomCopies roms;
     std::vector<std::string> files_to_remove;
     XvfbServer server;
-    ProgramRun run;
+    ChildProcess run;
     XWindowInfo window{};
     std::string first_title;
 };
@@ -155,7 +135,7 @@ TEST_F(WindowProgram, DestroyingTheWindowFromOutsideEndsTheProgram) {
 }
 
 TEST_F(WindowProgram, TheDemoToneIsWrittenByTheWaveFileDevice) {
-    const std::string stem = "/tmp/orvex-tone-" + std::to_string(getpid());
+    const std::string stem = temp_path("tone");
     const std::string conf = stem + ".conf", wav = stem + ".wav";
     FILE* f = std::fopen(conf.c_str(), "w");
     ASSERT_NE(f, nullptr);
@@ -171,7 +151,7 @@ TEST_F(WindowProgram, TheDemoToneIsWrittenByTheWaveFileDevice) {
     ASSERT_TRUE(run.wait(2000));
     EXPECT_EQ(run.exit_code(), 0) << run.output() << run.errors();
 
-    const std::string bytes = read_file_bytes(wav);
+    const std::string bytes = read_text_file(wav);
     std::remove(conf.c_str());
     std::remove(wav.c_str());
     const size_t data = bytes.find("data");
@@ -191,8 +171,7 @@ TEST_F(WindowProgram, AConformanceCartridgeShowsItsPassTable) {
     const Frame expected = frame_read_ppm(name + ".expected.ppm");
     ASSERT_EQ(expected.width, 640u) << name;
     ASSERT_GE(expected.height, 474u);
-    const std::string cartridge = "/tmp/orvex-roms-" + std::to_string(getpid()) + "-CPUADDU.z64";
-    RomCopies::copy(name + ".z64", cartridge);
+    const std::string cartridge = private_copy(name + ".z64");
     files_to_remove.push_back(cartridge);
     start({"-noaudio"}, {}, cartridge);
 
@@ -217,7 +196,7 @@ TEST_F(WindowProgram, AConformanceCartridgeShowsItsPassTable) {
 }
 
 TEST(WindowProgramStartUp, FailuresOfSoundAndDisplayEndStartUp) {
-    if (access(program_path().c_str(), X_OK) != 0) GTEST_SKIP() << "no program at " << program_path();
+    if (access(orvex_program().c_str(), X_OK) != 0) GTEST_SKIP() << "no program at " << orvex_program();
     const RomCopies roms;
     const struct {
         const char* what;
@@ -230,13 +209,13 @@ TEST(WindowProgramStartUp, FailuresOfSoundAndDisplayEndStartUp) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<std::string> args = {program_path()};
+        std::vector<std::string> args = {orvex_program()};
         args.insert(args.end(), c.options.begin(), c.options.end());
         args.push_back(roms.boot_rom);
         args.push_back(roms.demo);
         std::vector<std::string> environment = c.environment;
         environment.push_back(kNoLeakCheck);
-        ProgramRun run;
+        ChildProcess run;
         ASSERT_TRUE(run.start(args, environment));
         ASSERT_TRUE(run.wait(10000));
         EXPECT_EQ(run.exit_code(), 1);

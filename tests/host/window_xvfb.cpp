@@ -10,10 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 extern char** environ;
 
@@ -105,75 +103,6 @@ bool XvfbServer::start(std::string* why) {
     return true;
 }
 
-ProgramRun::~ProgramRun() {
-    if (pid_ > 0) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
-    if (!out_path_.empty()) std::remove(out_path_.c_str());
-    if (!err_path_.empty()) std::remove(err_path_.c_str());
-}
-
-bool ProgramRun::start(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
-    static int runs = 0;
-    const std::string stem = "/tmp/orvex-run-" + std::to_string(getpid()) + "-" + std::to_string(++runs);
-    out_path_ = stem + ".out";
-    err_path_ = stem + ".err";
-
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        const std::string name = entry.substr(0, entry.find('='));
-        bool replaced = false;
-        for (const std::string& change : environment)
-            if (change.substr(0, change.find('=')) == name) replaced = true;
-        if (!replaced) env.push_back(entry);
-    }
-    for (const std::string& change : environment)
-        if (change.find('=') != std::string::npos) env.push_back(change);
-    std::vector<char*> envp, argv;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> args = arguments;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return false;
-    pid_ = pid;
-    return true;
-}
-
-bool ProgramRun::wait(u32 timeout_ms) {
-    if (pid_ <= 0) return true;
-    int status = 0;
-    const bool ended = wait_until([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, timeout_ms);
-    if (!ended) return false;
-    pid_ = -1;
-    exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return true;
-}
-
-std::string ProgramRun::output() const { return read_file_bytes(out_path_); }
-std::string ProgramRun::errors() const { return read_file_bytes(err_path_); }
-
-std::string read_file_bytes(const std::string& path) {
-    std::string bytes;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return bytes;
-    char chunk[4096];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
-    std::fclose(f);
-    return bytes;
-}
-
 bool title_shows_rate(const std::string& title) {
     static const char* const kLevels[] = {"SSE2", "SSSE3", "SSE4.1", "AVX"};
     for (const char* level : kLevels) {
@@ -190,15 +119,6 @@ bool title_shows_rate(const std::string& title) {
         return true;
     }
     return false;
-}
-
-bool wait_until(const std::function<bool()>& done, u32 timeout_ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
 }
 
 int run_command(const std::string& display, const std::string& command, std::string* output) {
