@@ -26,10 +26,7 @@ u32 run_thread_main(Device* d, u32 mode) {
 
 DevicePtr quitting_device(HostWindow* window) {
     window->quit = true;
-    MachineConfig config = headless_config();
-    config.novideo = false;
-    config.window = window;
-    DevicePtr device = make_device(config);
+    DevicePtr device = make_device(windowed_config(window));
     device->vi.field_countdown = 5;
     return device;
 }

@@ -10,11 +10,7 @@ constexpr u32 MI_VERSION = 0x04300004;
 constexpr u32 MI_INTR = 0x04300008;
 constexpr u32 MI_INTR_MASK = 0x0430000C;
 
-u32 load(Device* device, u32 address) {
-    u32 word = 0xDEADBEEF;
-    bus_load_word(device, address, &word);
-    return word;
-}
+u32 load(Device* device, u32 address) { return bus_load(device, address); }
 
 bool line(Device* device) { return (vr4300_cause(&device->vr4300) & kCauseMiLine) != 0; }
 

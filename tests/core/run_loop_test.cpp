@@ -89,10 +89,7 @@ TEST(RunLoop, ACountdownThatFindsNothingToDoWraps) {
 TEST(RunLoop, TheQuitFlagEndsTheLoopAtTheNextFieldWithNoFurtherCycle) {
     HostWindow window;
     window.quit = true;
-    MachineConfig config = headless_config();
-    config.novideo = false;
-    config.window = &window;
-    DevicePtr device = make_device(config);
+    DevicePtr device = make_device(windowed_config(&window));
     Device* d = device.get();
     d->vi.field_countdown = 0;
 

@@ -380,10 +380,7 @@ TEST(RspVectorUnit, ClearLeavesRegistersAndDivideState) {
 TEST(RspVectorUnit, EmulationThreadStartsWithClearFlagsAndAccumulator) {
     HostWindow window;
     window.quit = true;
-    MachineConfig config = headless_config();
-    config.novideo = false;
-    config.window = &window;
-    DevicePtr device = make_device(config);
+    DevicePtr device = make_device(windowed_config(&window));
     device->vi.field_countdown = 5;  // the loop leaves at its first field
     Rng rng{99};
     randomise(device->rsp.vu, rng);

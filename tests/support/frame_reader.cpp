@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "core/run_loop.h"
+#include "support/machine.h"
 
 namespace {
 
@@ -23,11 +24,7 @@ std::uint8_t expand5(std::uint32_t v) { return static_cast<std::uint8_t>((v << 3
 
 FrameReader::FrameReader() : window_(std::make_unique<HostWindow>()) {}
 
-MachineConfig FrameReader::with_window(MachineConfig config) const {
-    config.novideo = false;
-    config.window = window_.get();
-    return config;
-}
+MachineConfig FrameReader::with_window(MachineConfig config) const { return windowed_config(window_.get(), config); }
 
 Frame FrameReader::run(Device* device, std::uint32_t fields) {
     if (fields == 0) return frame_from_window(*window_);

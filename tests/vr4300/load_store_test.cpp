@@ -195,6 +195,19 @@ TEST(Vr4300LoadStore, Cop1LoadsAndStoresFollowTheRegisterPairing) {
     constexpr u32 kLwc1 = 49, kLdc1 = 53, kSwc1 = 57, kSdc1 = 61;
     const u64 word = big_endian(initial_memory(), kData, 4, ~0u);
     const u64 dword = big_endian(initial_memory(), kData, 8, ~0u);
+    // The one instruction `opcode` with register ft, base a0 = kData, run under the Status word `status`.
+    auto run_one = [&](u32 opcode, u32 ft, u64 status) {
+        std::vector<u8> program = load_program("vr4300/programs/single");
+        patch_after_marker(program, 0, mips_i(opcode, kA0, ft, 0));
+        Vr4300Harness h(program, false);
+        for (u32 a = kWindow; a < kWindow + kWindowSize; ++a) h.device()->ri.rdram[a] = pattern(a);
+        h.vr()->regs[kRegFpr + 2] = kF2;
+        h.vr()->regs[kRegFpr + 3] = kF3;
+        h.set_rdram_doubleword(0x1028, 0xFFFFFFFF80000000 | kData);
+        h.set_rdram_doubleword(0x1030, status);
+        h.run(20'000);
+        return h;
+    };
 
     struct LoadCase {
         const char* name;
@@ -210,15 +223,7 @@ TEST(Vr4300LoadStore, Cop1LoadsAndStoresFollowTheRegisterPairing) {
         {"LDC1 f2", kLdc1, 2, kFr0, 2, dword},
     };
     for (const LoadCase& c : loads) {
-        std::vector<u8> program = load_program("vr4300/programs/single");
-        patch_after_marker(program, 0, mips_i(c.opcode, kA0, c.ft, 0));
-        Vr4300Harness h(program, false);
-        for (u32 a = kWindow; a < kWindow + kWindowSize; ++a) h.device()->ri.rdram[a] = pattern(a);
-        h.vr()->regs[kRegFpr + 2] = kF2;
-        h.vr()->regs[kRegFpr + 3] = kF3;
-        h.set_rdram_doubleword(0x1028, 0xFFFFFFFF80000000 | kData);
-        h.set_rdram_doubleword(0x1030, c.status);
-        h.run(20'000);
+        Vr4300Harness h = run_one(c.opcode, c.ft, c.status);
         ASSERT_TRUE(h.idle()) << c.name << "\n" << h.dump();
         EXPECT_EQ(h.reg(kRegFpr + c.reg), c.expected) << c.name;
     }
@@ -236,15 +241,7 @@ TEST(Vr4300LoadStore, Cop1LoadsAndStoresFollowTheRegisterPairing) {
         {"SDC1 f2", kSdc1, 2, kFr0, kF2},
     };
     for (const StoreCase& c : stores) {
-        std::vector<u8> program = load_program("vr4300/programs/single");
-        patch_after_marker(program, 0, mips_i(c.opcode, kA0, c.ft, 0));
-        Vr4300Harness h(program, false);
-        for (u32 a = kWindow; a < kWindow + kWindowSize; ++a) h.device()->ri.rdram[a] = pattern(a);
-        h.vr()->regs[kRegFpr + 2] = kF2;
-        h.vr()->regs[kRegFpr + 3] = kF3;
-        h.set_rdram_doubleword(0x1028, 0xFFFFFFFF80000000 | kData);
-        h.set_rdram_doubleword(0x1030, c.status);
-        h.run(20'000);
+        Vr4300Harness h = run_one(c.opcode, c.ft, c.status);
         ASSERT_TRUE(h.idle()) << c.name << "\n" << h.dump();
         EXPECT_EQ(h.rdram_doubleword(kData), c.expected) << c.name << std::hex << " got " << h.rdram_doubleword(kData);
     }

@@ -12,17 +12,9 @@ constexpr u32 AI_STATUS = 0x0450000C;
 constexpr u32 AI_DACRATE = 0x04500010;
 constexpr u32 AI_BITRATE = 0x04500014;
 
-struct AiMachine {
-    DevicePtr device = make_device();
-    Device* d = device.get();
-
-    u32 load(u32 address) {
-        u32 word = 0xDEADBEEF;
-        bus_load_word(d, address, &word);
-        return word;
-    }
-    void store(u32 address, u32 value) { bus_store_word(d, address, value); }
-    bool interrupt() const { return (d->vr4300.mi.intr & MiInterruptBit::AI) != 0; }
+struct AiMachine : BusMachine {
+    AiMachine() : BusMachine(headless_config()) {}
+    bool interrupt() const { return raised(MiInterruptBit::AI); }
     // Clocks RCP cycles until the AI interrupt rises (at most `limit`); returns the cycles it took.
     u64 run_until_interrupt(u64 limit) {
         for (u64 cycle = 1; cycle <= limit; ++cycle) {

@@ -43,10 +43,8 @@ struct SaveImage {
     }
 };
 
-struct PiMachine {
+struct PiMachine : BusMachine {
     std::vector<u8> rom;
-    DevicePtr device;
-    Device* d;
 
     explicit PiMachine(u64 rom_size = 0x2000, MappedFile* sram = nullptr, MappedFile* flash = nullptr,
                        const u8* dd_ipl = nullptr, const u8* dd_disk = nullptr) {
@@ -63,18 +61,10 @@ struct PiMachine {
         config.dd_ipl = dd_ipl;
         config.dd_disk = dd_disk;
         config.dd_disk_size = dd_disk ? 1 : 0;
-        device = make_device(config);
-        d = device.get();
+        construct(config);
     }
 
-    u32 load(u32 address) {
-        u32 word = 0xDEADBEEF;
-        bus_load_word(d, address, &word);
-        return word;
-    }
-    void store(u32 address, u32 value) { bus_store_word(d, address, value); }
-    bool pi_interrupt() const { return (d->vr4300.mi.intr & MiInterruptBit::PI) != 0; }
-    u8* rdram() { return d->ri.rdram; }
+    bool pi_interrupt() const { return raised(MiInterruptBit::PI); }
 
     // Clocks RCP cycles until the PI interrupt rises (at most `limit`); returns the cycles it took.
     u64 run_until_interrupt(u64 limit = 1u << 24) {

@@ -112,10 +112,7 @@ TEST(PifCommands, ButtonsComeFromControllerOneUnderTheWindowOrAreZero) {
         EXPECT_EQ(bytes_at(pif_exchange(device.get(), request), 3, 4), (std::vector<u8>{0, 0, 0, 0}));
     }
     HostWindow window;
-    MachineConfig config = headless_config();
-    config.novideo = false;
-    config.window = &window;
-    DevicePtr device = make_device(config);
+    DevicePtr device = make_device(windowed_config(&window));
     device->si.input = {0x80, 0x20, 5, -3};
     EXPECT_EQ(bytes_at(pif_exchange(device.get(), request), 3, 4), (std::vector<u8>{0x80, 0x20, 0x05, 0xFD}));
 }

@@ -32,11 +32,7 @@ inline PifBlock pif_block(std::initializer_list<u8> bytes, u8 control = 0x01, u8
     return block;
 }
 
-inline u32 load(Device* device, u32 address) {
-    u32 word = 0xDEADBEEF;
-    bus_load_word(device, address, &word);
-    return word;
-}
+inline u32 load(Device* device, u32 address) { return bus_load(device, address); }
 
 inline void si_write_block(Device* device, const PifBlock& block) {
     std::memcpy(device->ri.rdram + kCommandsAt, block.data(), 64);

@@ -22,28 +22,14 @@ constexpr u32 VI_V_START = 0x04400028;
 constexpr u32 VI_X_SCALE = 0x04400030;
 constexpr u32 VI_Y_SCALE = 0x04400034;
 
-struct ViMachine {
+struct ViMachine : BusMachine {
     std::unique_ptr<HostWindow> window;
-    DevicePtr device;
-    Device* d;
 
     explicit ViMachine(bool with_window) {
-        MachineConfig config = headless_config();
-        if (with_window) {
-            window = std::make_unique<HostWindow>();
-            config.novideo = false;
-            config.window = window.get();
-        }
-        device = make_device(config);
-        d = device.get();
+        if (with_window) window = std::make_unique<HostWindow>();
+        construct(with_window ? windowed_config(window.get()) : headless_config());
     }
-    u32 load(u32 address) {
-        u32 word = 0xDEADBEEF;
-        bus_load_word(d, address, &word);
-        return word;
-    }
-    void store(u32 address, u32 value) { bus_store_word(d, address, value); }
-    bool interrupt() const { return (d->vr4300.mi.intr & MiInterruptBit::VI) != 0; }
+    bool interrupt() const { return raised(MiInterruptBit::VI); }
     // The usual 320-pixel, 16-bit picture.
     void program_picture(u32 x_scale, u32 y_scale, u32 origin) {
         store(VI_STATUS, 0x00003002);
