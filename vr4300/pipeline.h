@@ -79,8 +79,10 @@ inline bool vr4300_ex_step(Vr4300Device* vr) {
     // functions that read other entries see the committed values), and register 0 reads as zero.
     const u32 wd = vr->writeback.dest;
     const u64 forwarded = vr->writeback.result;
-    u64 a = first == wd ? forwarded : vr->regs[first];
-    u64 b = second == wd ? forwarded : vr->regs[second];
+    const u64 ra = vr->regs[first];
+    const u64 rb = vr->regs[second];
+    u64 a = first == wd ? forwarded : ra;
+    u64 b = second == wd ? forwarded : rb;
     a = first != 0 ? a : 0;
     b = second != 0 ? b : 0;
     r.dest = 0;
