@@ -11,14 +11,18 @@ constexpr u32 kDivCycles = 36;
 constexpr u32 kDdivCycles = 68;
 
 u64 lo32(u64 v) { return static_cast<u32>(v); }
-u64 logic(u32 op, u64 a, u64 b) { return op == 0 ? (a & b) : op == 1 ? (a | b) : (a ^ b); }
 }  // namespace
 
 int vr4300_op_ignored(Vr4300Device*, u32, u64, u64) { return 0; }
 
-int vr4300_op_addiu_lui(Vr4300Device* vr, u32 iw, u64 rs, u64) {
-    u64 operand = bit(iw, 28) ? simm(iw) << 16 : simm(iw);
-    vr4300_set_result(vr, rt(iw), sext32(static_cast<u32>(rs + operand)));
+int vr4300_op_addiu(Vr4300Device* vr, u32 iw, u64 rs, u64) {
+    vr4300_set_result(vr, rt(iw), sext32(static_cast<u32>(rs + simm(iw))));
+    return 0;
+}
+
+// LUI adds its immediate shifted left 16 to the rs operand, as ADDIU adds its own (rs is 0 in LUI).
+int vr4300_op_lui(Vr4300Device* vr, u32 iw, u64 rs, u64) {
+    vr4300_set_result(vr, rt(iw), sext32(static_cast<u32>(rs + (simm(iw) << 16))));
     return 0;
 }
 
@@ -27,14 +31,18 @@ int vr4300_op_addi(Vr4300Device* vr, u32 iw, u64 rs, u64) {
     return 0;
 }
 
-int vr4300_op_addu_subu(Vr4300Device* vr, u32 iw, u64 rs, u64 rt_value) {
-    u64 sum = bit(iw, 1) ? rs - rt_value : rs + rt_value;
-    vr4300_set_result(vr, rd(iw), sext32(static_cast<u32>(sum)));
+int vr4300_op_addu(Vr4300Device* vr, u32 iw, u64 rs, u64 rt_value) {
+    vr4300_set_result(vr, rd(iw), sext32(static_cast<u32>(rs + rt_value)));
+    return 0;
+}
+
+int vr4300_op_subu(Vr4300Device* vr, u32 iw, u64 rs, u64 rt_value) {
+    vr4300_set_result(vr, rd(iw), sext32(static_cast<u32>(rs - rt_value)));
     return 0;
 }
 
 int vr4300_op_add_sub(Vr4300Device* vr, u32 iw, u64 rs, u64 rt_value) {
-    return vr4300_op_addu_subu(vr, iw, rs, rt_value);
+    return bit(iw, 1) ? vr4300_op_subu(vr, iw, rs, rt_value) : vr4300_op_addu(vr, iw, rs, rt_value);
 }
 
 int vr4300_op_daddiu(Vr4300Device* vr, u32 iw, u64 rs, u64) {
@@ -44,22 +52,47 @@ int vr4300_op_daddiu(Vr4300Device* vr, u32 iw, u64 rs, u64) {
 
 int vr4300_op_daddi(Vr4300Device* vr, u32 iw, u64 rs, u64 rt_value) { return vr4300_op_daddiu(vr, iw, rs, rt_value); }
 
-int vr4300_op_daddu_dsubu(Vr4300Device* vr, u32 iw, u64 rs, u64 rt_value) {
-    vr4300_set_result(vr, rd(iw), bit(iw, 1) ? rs - rt_value : rs + rt_value);
+int vr4300_op_daddu(Vr4300Device* vr, u32 iw, u64 rs, u64 rt_value) {
+    vr4300_set_result(vr, rd(iw), rs + rt_value);
+    return 0;
+}
+
+int vr4300_op_dsubu(Vr4300Device* vr, u32 iw, u64 rs, u64 rt_value) {
+    vr4300_set_result(vr, rd(iw), rs - rt_value);
     return 0;
 }
 
 int vr4300_op_dadd_dsub(Vr4300Device* vr, u32 iw, u64 rs, u64 rt_value) {
-    return vr4300_op_daddu_dsubu(vr, iw, rs, rt_value);
+    return bit(iw, 1) ? vr4300_op_dsubu(vr, iw, rs, rt_value) : vr4300_op_daddu(vr, iw, rs, rt_value);
 }
 
-int vr4300_op_logic_reg(Vr4300Device* vr, u32 iw, u64 rs, u64 rt_value) {
-    vr4300_set_result(vr, rd(iw), logic(iw & 3, rs, rt_value));
+int vr4300_op_and_reg(Vr4300Device* vr, u32 iw, u64 rs, u64 rt_value) {
+    vr4300_set_result(vr, rd(iw), rs & rt_value);
     return 0;
 }
 
-int vr4300_op_logic_imm(Vr4300Device* vr, u32 iw, u64 rs, u64) {
-    vr4300_set_result(vr, rt(iw), logic((iw >> 26) & 3, rs, imm(iw)));
+int vr4300_op_or_reg(Vr4300Device* vr, u32 iw, u64 rs, u64 rt_value) {
+    vr4300_set_result(vr, rd(iw), rs | rt_value);
+    return 0;
+}
+
+int vr4300_op_xor_reg(Vr4300Device* vr, u32 iw, u64 rs, u64 rt_value) {
+    vr4300_set_result(vr, rd(iw), rs ^ rt_value);
+    return 0;
+}
+
+int vr4300_op_andi(Vr4300Device* vr, u32 iw, u64 rs, u64) {
+    vr4300_set_result(vr, rt(iw), rs & imm(iw));
+    return 0;
+}
+
+int vr4300_op_ori(Vr4300Device* vr, u32 iw, u64 rs, u64) {
+    vr4300_set_result(vr, rt(iw), rs | imm(iw));
+    return 0;
+}
+
+int vr4300_op_xori(Vr4300Device* vr, u32 iw, u64 rs, u64) {
+    vr4300_set_result(vr, rt(iw), rs ^ imm(iw));
     return 0;
 }
 

@@ -34,19 +34,19 @@
     X(DDIV, 74, ddiv, Special, 30, 0x18)                      \
     X(DDIVU, 75, ddivu, Special, 31, 0x18)                    \
     X(ADD, 1, add_sub, Special, 32, 0x18)                     \
-    X(ADDU, 4, addu_subu, Special, 33, 0x18)                  \
+    X(ADDU, 4, addu, Special, 33, 0x18)                       \
     X(SUB, 157, add_sub, Special, 34, 0x18)                   \
-    X(SUBU, 158, addu_subu, Special, 35, 0x18)                \
-    X(AND, 5, logic_reg, Special, 36, 0x18)                   \
-    X(OR, 135, logic_reg, Special, 37, 0x18)                  \
-    X(XOR, 183, logic_reg, Special, 38, 0x18)                 \
+    X(SUBU, 158, subu, Special, 35, 0x18)                     \
+    X(AND, 5, and_reg, Special, 36, 0x18)                     \
+    X(OR, 135, or_reg, Special, 37, 0x18)                     \
+    X(XOR, 183, xor_reg, Special, 38, 0x18)                   \
     X(NOR, 134, nor, Special, 39, 0x18)                       \
     X(SLT, 149, slt, Special, 42, 0x18)                       \
     X(SLTU, 152, sltu, Special, 43, 0x18)                     \
     X(DADD, 70, dadd_dsub, Special, 44, 0x18)                 \
-    X(DADDU, 73, daddu_dsubu, Special, 45, 0x18)              \
+    X(DADDU, 73, daddu, Special, 45, 0x18)                    \
     X(DSUB, 95, dadd_dsub, Special, 46, 0x18)                 \
-    X(DSUBU, 96, daddu_dsubu, Special, 47, 0x18)              \
+    X(DSUBU, 96, dsubu, Special, 47, 0x18)                    \
     X(TGE, 169, ignored, Special, 48, 0)                      \
     X(TGEU, 172, ignored, Special, 49, 0)                     \
     X(TLT, 177, ignored, Special, 50, 0)                      \
@@ -149,13 +149,13 @@
     X(BLEZ, 18, bgtz_blez, Primary, 6, 0x80000008)            \
     X(BGTZ, 16, bgtz_blez, Primary, 7, 0x80000008)            \
     X(ADDI, 2, addi, Primary, 8, 0x08)                        \
-    X(ADDIU, 3, addiu_lui, Primary, 9, 0x08)                  \
+    X(ADDIU, 3, addiu, Primary, 9, 0x08)                      \
     X(SLTI, 150, slti, Primary, 10, 0x08)                     \
     X(SLTIU, 151, sltiu, Primary, 11, 0x08)                   \
-    X(ANDI, 6, logic_imm, Primary, 12, 0x08)                  \
-    X(ORI, 136, logic_imm, Primary, 13, 0x08)                 \
-    X(XORI, 184, logic_imm, Primary, 14, 0x08)                \
-    X(LUI, 114, addiu_lui, Primary, 15, 0)                    \
+    X(ANDI, 6, andi, Primary, 12, 0x08)                       \
+    X(ORI, 136, ori, Primary, 13, 0x08)                       \
+    X(XORI, 184, xori, Primary, 14, 0x08)                     \
+    X(LUI, 114, lui, Primary, 15, 0)                          \
     X(BEQL, 11, beq_bne, Primary, 20, 0x80000018)             \
     X(BNEL, 25, beq_bne, Primary, 21, 0x80000018)             \
     X(BLEZL, 19, bgtz_blez, Primary, 22, 0x80000008)          \
@@ -197,15 +197,16 @@
 
 // The instruction functions, one per distinct suffix of the list, with `vr4300_op_ignored` for op id 0
 // and every instruction the processor does not model.
-#define VR4300_OP_FUNCTIONS(F)                                                                           \
-    F(ignored) F(add_sub) F(addu_subu) F(addi) F(addiu_lui) F(logic_reg) F(logic_imm) F(nor) F(bc1)      \
-    F(beq_bne) F(bgez_bltz) F(bgezal_bltzal) F(bgtz_blez) F(j_jal) F(jr_jalr) F(cache) F(cfc1) F(ctc1)   \
-    F(abs_fmt) F(add_fmt) F(sub_fmt) F(mul_fmt) F(div_fmt) F(sqrt_fmt) F(mov_fmt) F(neg_fmt) F(c_eq_fmt) \
-    F(c_f_fmt) F(c_le_fmt) F(c_lt_fmt) F(c_ueq_fmt) F(c_ule_fmt) F(c_ult_fmt) F(c_un_fmt) F(ceil_l_fmt) \
-    F(ceil_w_fmt) F(floor_l_fmt) F(floor_w_fmt) F(round_l_fmt) F(round_w_fmt) F(trunc_l_fmt)             \
-    F(trunc_w_fmt) F(cvt_d_fmt) F(cvt_l_fmt) F(cvt_s_fmt) F(cvt_w_fmt) F(dadd_dsub) F(daddu_dsubu)       \
-    F(daddi) F(daddiu) F(ddiv) F(ddivu) F(div_divu) F(dmult) F(dmultu) F(mult_multu) F(dmfc0) F(mfc0)    \
-    F(dmtc0) F(mtc0) F(dmfc1) F(mfc1) F(dmtc1) F(mtc1) F(dsll_dsll32) F(dsra_dsra32) F(dsrl_dsrl32)      \
-    F(dsllv) F(dsrav) F(dsrlv) F(sll_sllv) F(sra) F(srav) F(srl) F(srlv) F(slt) F(slti) F(sltiu) F(sltu) \
-    F(mfhi_mflo) F(mthi_mtlo) F(eret) F(tlbp) F(tlbr) F(tlbwi) F(tlbwr) F(load_store) F(ld_sd)           \
-    F(ldl_ldr) F(sdl_sdr) F(lwl_lwr) F(swl_swr) F(lwc1) F(ldc1) F(swc1) F(sdc1)
+#define VR4300_OP_FUNCTIONS(F)                                                                          \
+    F(ignored) F(add_sub) F(addu) F(subu) F(addi) F(addiu) F(lui) F(and_reg) F(or_reg) F(xor_reg)       \
+    F(andi) F(ori) F(xori) F(nor) F(bc1) F(beq_bne) F(bgez_bltz) F(bgezal_bltzal) F(bgtz_blez)          \
+    F(j_jal) F(jr_jalr) F(cache) F(cfc1) F(ctc1) F(abs_fmt) F(add_fmt) F(sub_fmt) F(mul_fmt)            \
+    F(div_fmt) F(sqrt_fmt) F(mov_fmt) F(neg_fmt) F(c_eq_fmt) F(c_f_fmt) F(c_le_fmt) F(c_lt_fmt)         \
+    F(c_ueq_fmt) F(c_ule_fmt) F(c_ult_fmt) F(c_un_fmt) F(ceil_l_fmt) F(ceil_w_fmt) F(floor_l_fmt)       \
+    F(floor_w_fmt) F(round_l_fmt) F(round_w_fmt) F(trunc_l_fmt) F(trunc_w_fmt) F(cvt_d_fmt)             \
+    F(cvt_l_fmt) F(cvt_s_fmt) F(cvt_w_fmt) F(dadd_dsub) F(daddu) F(dsubu) F(daddi) F(daddiu) F(ddiv)    \
+    F(ddivu) F(div_divu) F(dmult) F(dmultu) F(mult_multu) F(dmfc0) F(mfc0) F(dmtc0) F(mtc0) F(dmfc1)    \
+    F(mfc1) F(dmtc1) F(mtc1) F(dsll_dsll32) F(dsra_dsra32) F(dsrl_dsrl32) F(dsllv) F(dsrav) F(dsrlv)    \
+    F(sll_sllv) F(sra) F(srav) F(srl) F(srlv) F(slt) F(slti) F(sltiu) F(sltu) F(mfhi_mflo)              \
+    F(mthi_mtlo) F(eret) F(tlbp) F(tlbr) F(tlbwi) F(tlbwr) F(load_store) F(ld_sd) F(ldl_ldr)            \
+    F(sdl_sdr) F(lwl_lwr) F(swl_swr) F(lwc1) F(ldc1) F(swc1) F(sdc1)
