@@ -160,7 +160,7 @@ void vr4300_fetch_miss_service(Vr4300Device* vr) {
         const u32 base = p & ~0x1Fu;
         for (u32 i = 0; i < 8; ++i) {
             bus_load_word(vr->device, base + 4 * i, &line->words[i]);
-            line->ops[i] = vr4300_decode(line->words[i]);
+            line->ops[i] = vr4300_decode_word(line->words[i]);
         }
         line->tag = (p & kCacheTagPage) | kCacheLineValid;
         vr->decode.iw = line->words[(pc >> 2) & 7];

@@ -46,8 +46,16 @@ inline DecodedOp vr4300_decode(u32 iw) {
     return Vr4300DecodeTable[g.base + ((iw >> g.shift) & g.mask)];
 }
 
+static_assert(kVr4300OpCount <= 256, "operation ids fit Vr4300DecodedWord::op_id");
+
+inline Vr4300DecodedWord vr4300_decode_word(u32 iw) {
+    const DecodedOp op = vr4300_decode(iw);
+    return {static_cast<u8>(op.op_id), static_cast<u8>((iw >> 21) & 31), static_cast<u8>((iw >> 16) & 31), 0,
+            op.flags};
+}
+
 // The decoded form of the word 0 (SLL $0, $0, 0).
-inline constexpr DecodedOp kDecodedZeroWord = {kOp_SLL, 0x10};
+inline constexpr Vr4300DecodedWord kDecodedZeroWord = {kOp_SLL, 0, 0, 0, 0x10};
 
 #define VR4300_DECLARE_OP(fn) int vr4300_op_##fn(Vr4300Device* vr, u32 iw, u64 rs, u64 rt);
 VR4300_OP_FUNCTIONS(VR4300_DECLARE_OP)

@@ -54,8 +54,8 @@ inline bool vr4300_ex_step(Vr4300Device* vr) {
     }
     const u32 iw = d.iw;
     const u32 flags = d.op.flags;
-    u32 first = (iw >> 21) & 31;
-    u32 second = (iw >> 16) & 31;
+    u32 first = d.op.first;
+    u32 second = d.op.second;
     if (flags & kDecodeFpu) [[unlikely]] {
         u64 status = vr4300_cp0(vr, Cp0::Status);
         if (!(status & kStatusCU1)) {
@@ -162,7 +162,7 @@ inline void vr4300_ic_step(Vr4300Device* vr) {
     if (kFaultAware) {
         const u32 iw = d.iw & d.keep_mask;
         d.iw = iw;
-        d.op = vr4300_decode(iw);
+        d.op = vr4300_decode_word(iw);
     }
     d.keep_mask = ~0u;
     const u64 pc = vr->next_fetch_pc;

@@ -11,7 +11,7 @@ void vr4300_init(Vr4300Device* vr, Device* device) {
     vr4300_set_fetch_segment(vr, &EmptySegment);
     vr->result.segment = &EmptySegment;
     for (InstrCacheLine& line : vr->icache)
-        for (DecodedOp& op : line.ops) op = vr4300_decode(0);
+        for (Vr4300DecodedWord& op : line.ops) op = vr4300_decode_word(0);
 }
 
 void vr4300_advance_cycle(Vr4300Device* vr) { vr4300_cycle(vr); }

@@ -124,9 +124,19 @@ struct Vr4300ResultLatch {
     Vr4300MemRequest request;
 };
 
+// A decoded instruction as the decode latch and the instruction cache hold it: the operation id and flags
+// of its `DecodedOp`, and the register-file indices of its rs and rt fields, the two operands EX reads.
+struct Vr4300DecodedWord {
+    u8 op_id;
+    u8 first;
+    u8 second;
+    u8 unused;
+    u32 flags;
+};
+
 struct Vr4300DecodeLatch {
     Vr4300LatchCommon common;
-    DecodedOp op;
+    Vr4300DecodedWord op;
     u32 iw;
     u32 keep_mask;  // all ones; 0 turns the next fetched word into the no-op word 0
 };
@@ -161,7 +171,7 @@ struct DataCacheLine {
 struct InstrCacheLine {
     u32 words[8];
     u32 tag;
-    DecodedOp ops[8];
+    Vr4300DecodedWord ops[8];
 };
 
 constexpr u32 kCacheLineValid = 0x1;

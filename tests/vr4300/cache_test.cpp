@@ -28,8 +28,11 @@ TEST(Vr4300Cache, EveryInstructionLineHoldsItsWordsDecoded) {
         for (const InstrCacheLine& line : h.vr()->icache) {
             valid += line.tag & kCacheLineValid;
             for (u32 i = 0; i < 8; ++i) {
-                const DecodedOp expected = vr4300_decode(line.words[i]);
-                const bool same = line.ops[i].op_id == expected.op_id && line.ops[i].flags == expected.flags;
+                const u32 iw = line.words[i];
+                const DecodedOp expected = vr4300_decode(iw);
+                const Vr4300DecodedWord& op = line.ops[i];
+                const bool same = op.op_id == expected.op_id && op.flags == expected.flags &&
+                                  op.first == ((iw >> 21) & 31) && op.second == ((iw >> 16) & 31);
                 EXPECT_TRUE(same) << when << ": word " << std::hex << line.words[i];
                 if (!same) return valid;
             }
