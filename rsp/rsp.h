@@ -133,8 +133,9 @@ struct RspDevice {
 };
 
 // EX's result for the instruction it executes.
+// A result for register 0 is 0, so register 0 holds 0 at all times and forwarding it gives 0.
 inline void rsp_set_result(RspDevice* rsp, u32 destination, u32 value) {
-    rsp->ex_df.result = rsp_result(destination, value) | rsp_result_pc_bits(rsp->rf_ex.op.pc);
+    rsp->ex_df.result = rsp_result(destination, destination != 0 ? value : 0) | rsp_result_pc_bits(rsp->rf_ex.op.pc);
 }
 
 inline std::atomic_ref<u32> rsp_status_word(RspDevice* rsp) { return std::atomic_ref<u32>(rsp->regs[kRspRegStatus]); }

@@ -80,7 +80,8 @@ inline void rsp_step(RspDevice* rsp) {
     if (ex.request.kind != RspMemKind::None) [[unlikely]] {
         RspMemRequest& request = ex.request;
         if (request.kind == RspMemKind::Scalar) {
-            forward = (forward & ~RspResult{0xFFFFFFFF}) | scalar_access(rsp, request.address & (kRspDmemSize - 1), request);
+            const u32 loaded = scalar_access(rsp, request.address & (kRspDmemSize - 1), request);
+            forward = (forward & ~RspResult{0xFFFFFFFF}) | (rsp_result_destination(forward) != 0 ? loaded : 0);
         } else {
             forward &= rsp_result_pc_bits(0xFFFF);
             vector_access(rsp, request, executor);
@@ -112,10 +113,9 @@ inline void rsp_step(RspDevice* rsp) {
         __builtin_memcpy(&fn, &op_head, sizeof fn);
         const u32 fwd_destination = rsp_result_destination(forward), fwd_value = rsp_result_value(forward);
         const u32 s = (iw >> 21) & 31, t = (iw >> 16) & 31;
-        u32 rs = s == fwd_destination ? fwd_value : rsp->regs[s];
-        u32 rt = t == fwd_destination ? fwd_value : rsp->regs[t];
-        rs = s == 0 ? 0 : rs;
-        rt = t == 0 ? 0 : rt;
+        // Register 0 needs no test: it always holds 0 and every result for it is 0.
+        const u32 rs = s == fwd_destination ? fwd_value : rsp->regs[s];
+        const u32 rt = t == fwd_destination ? fwd_value : rsp->regs[t];
         fn(rsp, iw, rs, rt);
     }
 
