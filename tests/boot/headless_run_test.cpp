@@ -12,7 +12,9 @@ TEST(HeadlessRun, NamesThePifRomAndPrintsTheFieldRate) {
     if (folder.empty()) GTEST_SKIP() << "ORVEX_TESTROMS is not set: the conformance cartridges are not run";
     const std::string boot_rom = private_copy(std::string(ORVEX_PROGRAM_DIR) + "/boot/bootrom.bin");
     const std::string cart = private_copy(folder + "/CPUADDU.z64");
-    const std::string output = run_until({orvex_program(), "-headless", boot_rom, cart}, 20, has_both_lines);
+    // The release build prints both lines within seconds; the budget leaves room for the sanitizer build
+    // on a loaded machine. The run ends as soon as both lines are there.
+    const std::string output = run_until({orvex_program(), "-headless", boot_rom, cart}, 60, has_both_lines);
     std::remove(boot_rom.c_str());
     std::remove(cart.c_str());
     EXPECT_TRUE(has_line(output, is_pif_line)) << output;

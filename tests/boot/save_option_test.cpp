@@ -41,7 +41,7 @@ TEST(SaveOption, ProgramsSaveIntoTheFileTheOptionNames) {
         cart_write_file(cart_path, cart_build(load_program(c.program), 0x80000400, "SAVE OPTION"));
         // The saves happen within the first fields; the rate line comes after 60.
         const std::string output = run_until(
-            {orvex_program(), "-headless", "-noaudio", c.option, save_path, boot_rom, cart_path}, 20, has_rate_line);
+            {orvex_program(), "-headless", "-noaudio", c.option, save_path, boot_rom, cart_path}, 60, has_rate_line);
         ASSERT_TRUE(has_rate_line(output)) << c.option << ": " << output;
         const std::vector<std::uint8_t> save = read_file(save_path);
         ASSERT_EQ(save.size(), c.size) << c.option;
