@@ -181,14 +181,11 @@ inline void vr4300_cycle(Vr4300Device* vr) {
     vr->regs[kRegCp0 + Cp0::Count] = count;
     if (static_cast<u32>(vr->regs[kRegCp0 + Cp0::Compare]) == static_cast<u32>(count >> 1)) [[unlikely]]
         cause_set_bits(vr, kCauseCompareLine);
-    // One test for a stall, a resume point and the flush passes.
-    u64 stall_and_flush;
-    __builtin_memcpy(&stall_and_flush, &vr->stall_count, sizeof stall_and_flush);
-    if (stall_and_flush | vr->regs[kRegResumeSlot]) [[unlikely]] {
-        if (vr->stall_count) {
-            --vr->stall_count;
-            return;
-        }
+    if (vr->stall_count) {
+        --vr->stall_count;
+        return;
+    }
+    if (vr->regs[kRegResumeSlot] | vr->flush) [[unlikely]] {
         PipelineEntryTable[vr->regs[kRegResumeSlot]](vr);
         return;
     }

@@ -9,7 +9,6 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
 
 #include "core/decode.h"
 #include "core/mi.h"
@@ -196,11 +195,8 @@ struct Vr4300Device {
     Vr4300FetchLatch fetch;  // IC to RF
     u64 next_fetch_pc;
     u32 flush_passes;
-    // The stall count and the flush flag are read together as one 8-byte word by the plain cycle's
-    // first test; the three bytes after the flag stay zero.
     u32 stall_count;
     u8 flush;
-    u8 flush_pad[3];
     u64 regs[kRegFileSize];
     MiRegisters mi;  // the MI registers live next to the Cause word they drive
     u32 signals;
@@ -209,10 +205,6 @@ struct Vr4300Device {
     InstrCacheLine icache[512];
     Vr4300SavedExceptionState before_fetch_exception;
 };
-
-static_assert(offsetof(Vr4300Device, flush) == offsetof(Vr4300Device, stall_count) + 4 &&
-              offsetof(Vr4300Device, flush_pad) + sizeof(Vr4300Device::flush_pad) ==
-                  offsetof(Vr4300Device, stall_count) + 8);
 
 inline u64& vr4300_cp0(Vr4300Device* vr, u32 n) { return vr->regs[kRegCp0 + n]; }
 
