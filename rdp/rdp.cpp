@@ -1,3 +1,5 @@
+// The rasteriser's command registers. Todo: command fetch and the rasteriser itself; until they exist the
+// registers read 0 and ignore writes.
 #include "rdp/rdp.h"
 
 void rdp_init(RdpDevice* rdp, Device* device) { rdp->device = device; }

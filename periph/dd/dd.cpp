@@ -1,3 +1,5 @@
+// The 64DD drive. Todo: the drive's registers, IPL ROM window, disk zones and sector transfer; until they
+// exist the drive's regions read 0 and ignore writes.
 #include "periph/dd/dd.h"
 
 void dd_init(DdDevice* dd, Device* device, const u8* ipl_rom, const u8* disk, u64 disk_size) {
