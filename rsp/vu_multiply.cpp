@@ -112,8 +112,18 @@ ORVEX_RSP_VOP(vmudh) {
     return clamp_high(acc);
 }
 
+// The product's low plane is zero: the low accumulator plane keeps its value and sends no carry, so
+// only the mid and high planes are read and written.
 ORVEX_RSP_VOP(vmadh) {
-    const Acc acc = add48(load_acc(rsp->vu), integer_product(vs, vt, zero));
-    store_acc(rsp->vu, acc);
-    return clamp_high(acc);
+    (void)zero;
+    RspVectorState& vu = rsp->vu;
+    const __m128i product_mid = _mm_mullo_epi16(vs, vt);
+    const __m128i acc_mid = load(vu.acc_mid);
+    const __m128i mid = _mm_add_epi16(acc_mid, product_mid);
+    const __m128i no_carry_mid = _mm_cmpeq_epi16(_mm_adds_epu16(acc_mid, product_mid), mid);
+    const __m128i high = _mm_add_epi16(
+        _mm_sub_epi16(_mm_add_epi16(load(vu.acc_high), _mm_mulhi_epi16(vs, vt)), all_ones()), no_carry_mid);
+    store(vu.acc_mid, mid);
+    store(vu.acc_high, high);
+    return clamp_high({zero, mid, high});
 }

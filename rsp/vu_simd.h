@@ -63,16 +63,21 @@ inline void store_acc(RspVectorState& vu, const Acc& acc) {
     store(vu.acc_high, acc.high);
 }
 
-// acc + x, wrapping at 48 bits; the carries between the planes are subtracted as masks (-1 = +1).
+// acc + x, wrapping at 48 bits. The carries are kept as "no carry" masks (the saturating add equals
+// the wrapping one), so adding a plane's carry is adding 1 and then the mask (-1 = no carry). The low
+// plane's carry passes through the mid plane exactly when the mid planes sum to 0xFFFF, which is known
+// before that carry is; and a mid sum that wrapped is at most 0xFFFE, so the two carries into the high
+// plane never meet and one mask holds both.
 inline Acc add48(const Acc& acc, const Acc& x) {
+    const __m128i ones = all_ones();
     const __m128i low = _mm_add_epi16(acc.low, x.low);
-    const __m128i carry_low = carry_out(acc.low, x.low, low);
+    const __m128i no_carry_low = _mm_cmpeq_epi16(_mm_adds_epu16(acc.low, x.low), low);
     const __m128i mid_sum = _mm_add_epi16(acc.mid, x.mid);
-    const __m128i carry_mid = carry_out(acc.mid, x.mid, mid_sum);
-    const __m128i mid = _mm_sub_epi16(mid_sum, carry_low);
-    // Adding the low plane's carry wraps the mid plane only from 0xFFFF to 0.
-    const __m128i carry_in = _mm_and_si128(carry_low, _mm_cmpeq_epi16(mid, _mm_setzero_si128()));
-    const __m128i high = _mm_sub_epi16(_mm_sub_epi16(_mm_add_epi16(acc.high, x.high), carry_mid), carry_in);
+    const __m128i no_carry_mid = _mm_cmpeq_epi16(_mm_adds_epu16(acc.mid, x.mid), mid_sum);
+    const __m128i mid_passes = _mm_cmpeq_epi16(mid_sum, ones);
+    const __m128i mid = _mm_add_epi16(_mm_sub_epi16(mid_sum, ones), no_carry_low);
+    const __m128i no_carry_high = _mm_andnot_si128(_mm_andnot_si128(no_carry_low, mid_passes), no_carry_mid);
+    const __m128i high = _mm_add_epi16(_mm_sub_epi16(_mm_add_epi16(acc.high, x.high), ones), no_carry_high);
     return {low, mid, high};
 }
 
