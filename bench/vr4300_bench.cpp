@@ -1,6 +1,7 @@
 // The VR4300 in the run loop's 3 : 2 schedule with empty co-processor components: emulated processor
 // cycles per second on a cached integer loop and on code fetched uncached from the boot ROM. The
 // console's processor runs 93.75 million cycles per second.
+#include <stdlib.h>
 #include <time.h>
 
 #include <fstream>
@@ -70,7 +71,9 @@ void run_case(const char* name, const char* boot, const char* rdram) {
     C::limit = 2000;  // warm up: reset, caches
     machine_run_single_thread_with<C>(device);
     C::rcp_cycles = 0;
-    C::limit = 100'000'000;
+    // ORVEX_BENCH_RCP_CYCLES shortens the run, e.g. for counting instructions under a simulator.
+    const char* cycles = getenv("ORVEX_BENCH_RCP_CYCLES");
+    C::limit = cycles && atoll(cycles) > 0 ? static_cast<u64>(atoll(cycles)) : 100'000'000;
     auto start = std::chrono::steady_clock::now();
     double cpu_start = thread_seconds();
     machine_run_single_thread_with<C>(device);

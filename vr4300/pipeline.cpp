@@ -36,6 +36,11 @@ void resume_stopped(Vr4300Device*) {}
 
 }  // namespace
 
+bool vr4300_access_and_execute(Vr4300Device* vr) {
+    if (!vr4300_dc_access(vr)) return false;
+    return vr4300_ex_step<false, true>(vr);
+}
+
 const Vr4300EntryFn PipelineEntryTable[kPipelineEntries] = {
     resume_from_wb, resume_from_dc,         resume_from_ex,          resume_from_rf,
     resume_from_ic, resume_interrupt_check, vr4300_resume_data_miss, resume_stopped,

@@ -20,15 +20,11 @@ inline void vr4300_wb_step(Vr4300Device* vr) {
     vr->regs[vr->writeback.dest] = vr->writeback.result;
 }
 
-template <bool kFaultAware>
-inline bool vr4300_dc_step(Vr4300Device* vr) {
+// DC up to its data access, for a latch without a fault: the latch copy, cold reset and the interrupt test.
+inline bool vr4300_dc_enter(Vr4300Device* vr) {
     Vr4300ResultLatch& r = vr->result;
     Vr4300WritebackLatch& w = vr->writeback;
     w.common = r.common;
-    if (kFaultAware && r.common.fault != kFaultNone) {
-        w.dest = 0;
-        return true;
-    }
     w.result = r.result;
     w.dest = r.dest;
     if (vr->signals & kSignalColdReset) [[unlikely]] {
@@ -39,11 +35,24 @@ inline bool vr4300_dc_step(Vr4300Device* vr) {
         vr4300_take_interrupt(vr);
         return false;
     }
-    if (r.request.kind != kRequestNone) return vr4300_dc_access(vr);
     return true;
 }
 
 template <bool kFaultAware>
+inline bool vr4300_dc_step(Vr4300Device* vr) {
+    if (kFaultAware && vr->result.common.fault != kFaultNone) {
+        vr->writeback.common = vr->result.common;
+        vr->writeback.dest = 0;
+        return true;
+    }
+    if (!vr4300_dc_enter(vr)) return false;
+    if (vr->result.request.kind != kRequestNone) return vr4300_dc_access(vr);
+    return true;
+}
+
+// kAfterAccess false: DC made no data access this cycle, so no load can be ahead and the load-use
+// interlock test is left out.
+template <bool kFaultAware, bool kAfterAccess = true>
 inline bool vr4300_ex_step(Vr4300Device* vr) {
     Vr4300DecodeLatch& d = vr->decode;
     Vr4300ResultLatch& r = vr->result;
@@ -68,7 +77,7 @@ inline bool vr4300_ex_step(Vr4300Device* vr) {
         if (flags & kDecodeRtIsFt) second = kRegFpr + (second & pair_mask);
     }
     // Load-use interlock: the instruction just ahead loaded a register this one reads.
-    if (r.request.kind == kRequestLoad &&
+    if (kAfterAccess && r.request.kind == kRequestLoad &&
         (((flags & kDecodeReadsRs) && r.dest == first) || ((flags & kDecodeReadsRt) && r.dest == second))) {
         r.request.kind = kRequestNone;
         vr->stall_count = 0;
@@ -175,6 +184,10 @@ inline void vr4300_ic_step(Vr4300Device* vr) {
     }
 }
 
+// pipeline.cpp: DC's data access and then EX, for a cycle whose DC holds a load or store; false ends the
+// cycle.
+bool vr4300_access_and_execute(Vr4300Device* vr);
+
 // One processor cycle.
 inline void vr4300_cycle(Vr4300Device* vr) {
     const u64 count = vr->regs[kRegCp0 + Cp0::Count] + 1;
@@ -190,8 +203,12 @@ inline void vr4300_cycle(Vr4300Device* vr) {
         return;
     }
     vr4300_wb_step<false>(vr);
-    if (!vr4300_dc_step<false>(vr)) return;
-    if (!vr4300_ex_step<false>(vr)) return;
+    if (!vr4300_dc_enter(vr)) return;
+    if (vr->result.request.kind != kRequestNone) {
+        if (!vr4300_access_and_execute(vr)) return;
+    } else if (!vr4300_ex_step<false, false>(vr)) {
+        return;
+    }
     if (!vr4300_rf_step<false>(vr)) return;
     vr4300_ic_step<false>(vr);
 }
