@@ -50,8 +50,8 @@ inline bool vr4300_dc_step(Vr4300Device* vr) {
     return true;
 }
 
-// kAfterAccess false: DC made no data access this cycle, so no load can be ahead and the load-use
-// interlock test is left out.
+// kAfterAccess false: DC made no data access this cycle, so no load is ahead (the load-use interlock test
+// is left out) and the request kind is already none.
 template <bool kFaultAware, bool kAfterAccess = true>
 inline bool vr4300_ex_step(Vr4300Device* vr) {
     Vr4300DecodeLatch& d = vr->decode;
@@ -95,7 +95,7 @@ inline bool vr4300_ex_step(Vr4300Device* vr) {
     a = first != 0 ? a : 0;
     b = second != 0 ? b : 0;
     r.dest = 0;
-    r.request.kind = kRequestNone;
+    if (kAfterAccess) r.request.kind = kRequestNone;
     return Vr4300OpTable[d.op.op_id](vr, iw, a, b) == 0;
 }
 
