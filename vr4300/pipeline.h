@@ -10,8 +10,10 @@
 
 inline bool vr4300_interrupt_pending(Vr4300Device* vr) {
     u64 status = vr4300_cp0(vr, Cp0::Status);
+    if ((status & 7) != kStatusIE) [[likely]]
+        return false;
     u64 cause = __atomic_load_n(&vr4300_cause(vr), __ATOMIC_RELAXED);
-    return (status & 7) == kStatusIE && (cause & status & 0xFF00) != 0;
+    return (cause & status & 0xFF00) != 0;
 }
 
 template <bool kFaultAware>
@@ -102,12 +104,14 @@ inline bool vr4300_ex_step(Vr4300Device* vr) {
 // An instruction-cache hit: the word was decoded when its line was filled; a nullified slot is the word 0.
 inline void vr4300_rf_hit(Vr4300DecodeLatch& d, const InstrCacheLine& line, u64 pc) {
     const u32 i = (pc >> 2) & 7;
-    const u32 keep = d.keep_mask;
-    d.iw = line.words[i] & keep;
-    if (keep) [[likely]]
+    // The mask is all ones or 0.
+    if (d.keep_mask) [[likely]] {
+        d.iw = line.words[i];
         d.op = line.ops[i];
-    else
+    } else {
+        d.iw = 0;
         d.op = kDecodedZeroWord;
+    }
 }
 
 template <bool kFaultAware>
