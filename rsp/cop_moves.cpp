@@ -21,28 +21,32 @@ inline u32 flag_bits(const u16* low_half, const u16* high_half) {
 
 }  // namespace
 
-void rsp_op_mfc0(RspDevice* rsp, u32 iw, u32, u32) {
-    rsp_set_result(rsp, rt_of(iw), sp_reg_read_by_index(rsp, rd_of(iw)));
+RspResult rsp_op_mfc0(RspDevice* rsp, u32 iw, u32, u32) {
+    return rsp_scalar_result(rt_of(iw), sp_reg_read_by_index(rsp, rd_of(iw)));
 }
 
-void rsp_op_mtc0(RspDevice* rsp, u32 iw, u32, u32 rt) { sp_reg_write_by_index(rsp, rd_of(iw), rt); }
+RspResult rsp_op_mtc0(RspDevice* rsp, u32 iw, u32, u32 rt) {
+    sp_reg_write_by_index(rsp, rd_of(iw), rt);
+    return kRspNoResult;
+}
 
 // Element 15's second byte lies past the register; it wraps to byte 0 of the same register.
-void rsp_op_mfc2(RspDevice* rsp, u32 iw, u32, u32) {
+RspResult rsp_op_mfc2(RspDevice* rsp, u32 iw, u32, u32) {
     const u32 e = (iw >> 7) & 15, reg = rd_of(iw);
     const u16 value = static_cast<u16>((*vr_byte(rsp, reg, e) << 8) | *vr_byte(rsp, reg, e + 1));
-    rsp_set_result(rsp, rt_of(iw), static_cast<u32>(static_cast<i32>(static_cast<i16>(value))));
+    return rsp_scalar_result(rt_of(iw), static_cast<u32>(static_cast<i32>(static_cast<i16>(value))));
 }
 
-void rsp_op_mtc2(RspDevice* rsp, u32 iw, u32, u32 rt) {
+RspResult rsp_op_mtc2(RspDevice* rsp, u32 iw, u32, u32 rt) {
     const u32 e = (iw >> 7) & 15, reg = rd_of(iw);
     *vr_byte(rsp, reg, e) = static_cast<u8>(rt >> 8);
     *vr_byte(rsp, reg, e + 1) = static_cast<u8>(rt);
+    return kRspNoResult;
 }
 
 // The flag words: VCO = not-equal in bits 8-15 over carry in bits 0-7, VCC = clip over compare, VCE in
 // bits 0-7; lane k gives bit k of each half.
-void rsp_op_cfc2(RspDevice* rsp, u32 iw, u32, u32) {
+RspResult rsp_op_cfc2(RspDevice* rsp, u32 iw, u32, u32) {
     const RspVectorState& vu = rsp->vu;
     u32 word;
     switch (rd_of(iw) & 3) {
@@ -50,13 +54,13 @@ void rsp_op_cfc2(RspDevice* rsp, u32 iw, u32, u32) {
         case 1: word = flag_bits(vu.vcc_compare, vu.vcc_clip); break;
         default: word = flag_bits(vu.vce, vu.vce_high) & 0xFF; break;
     }
-    rsp_set_result(rsp, rt_of(iw), static_cast<u32>(static_cast<i32>(static_cast<i16>(word))));
+    return rsp_scalar_result(rt_of(iw), static_cast<u32>(static_cast<i32>(static_cast<i16>(word))));
 }
 
 // BREAK halts at its own WB, two steps on, so the two instructions behind it still run; the interrupt
 // (when enabled) is raised at once.
-void rsp_op_break(RspDevice* rsp, u32, u32, u32) {
-    rsp_set_result(rsp, kRspRegStatus, kSpStatusHalt | kSpStatusBroke);
+RspResult rsp_op_break(RspDevice* rsp, u32, u32, u32) {
     if (rsp_status_word(rsp).load(std::memory_order_acquire) & kSpStatusInterruptOnBreak)
         mi_raise_interrupt(&rsp->device->vr4300, MiInterruptBit::SP);
+    return rsp_scalar_result(kRspRegStatus, kSpStatusHalt | kSpStatusBroke);
 }

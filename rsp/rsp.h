@@ -66,14 +66,17 @@ struct RspDevice;
 // a copy of the register as it was, and the request's 16 mask/data bytes.
 using RspVecMemExecFn = void (*)(RspDevice* rsp, u32 address, u32 element, u16* reg, __m128i reg_copy, __m128i mask);
 
-// One scalar instruction in EX: it fills the result latch, the fetch PC (branches) or the memory request.
-using RspScalarOpFn = void (*)(RspDevice* rsp, u32 iw, u32 rs, u32 rt);
-
 // A result in flight, one 8-byte word so a latch moves with one copy: the value in bits 0-31, the
 // destination (an `RspRegIndex`) in bits 32-39 and the pc of the instruction it belongs to in bits 48-59.
 using RspResult = u64;
 constexpr RspResult rsp_result_pc_bits(u32 pc) { return static_cast<u64>(pc) << 48; }
 constexpr RspResult rsp_result(u32 destination, u32 value) { return (static_cast<u64>(destination) << 32) | value; }
+constexpr RspResult kRspNoResult = 0;  // register 0 gets 0
+
+// One scalar instruction in EX: it returns its result (destination and value, `kRspNoResult` when it
+// has none) and may set the fetch PC (branches) or the memory request. The step adds the pc and
+// writes the result latch itself, so the next step reads the latch as the step wrote it.
+using RspScalarOpFn = RspResult (*)(RspDevice* rsp, u32 iw, u32 rs, u32 rt);
 constexpr u32 rsp_result_value(RspResult r) { return static_cast<u32>(r); }
 constexpr u32 rsp_result_destination(RspResult r) { return static_cast<u32>(r >> 32) & 0xFF; }
 constexpr u32 rsp_result_pc(RspResult r) { return static_cast<u32>(r >> 48); }
@@ -132,10 +135,10 @@ struct RspDevice {
     RspPredecoded predecode[kRspImemWords];  // `RspPredecodeCache`: entry k decoded from imem[k]
 };
 
-// EX's result for the instruction it executes.
-// A result for register 0 is 0, so register 0 holds 0 at all times and forwarding it gives 0.
-inline void rsp_set_result(RspDevice* rsp, u32 destination, u32 value) {
-    rsp->ex_df.result = rsp_result(destination, destination != 0 ? value : 0) | rsp_result_pc_bits(rsp->rf_ex.op.pc);
+// A scalar instruction's result. A result for register 0 is 0, so register 0 holds 0 at all times and
+// forwarding it gives 0.
+constexpr RspResult rsp_scalar_result(u32 destination, u32 value) {
+    return rsp_result(destination, destination != 0 ? value : 0);
 }
 
 inline std::atomic_ref<u32> rsp_status_word(RspDevice* rsp) { return std::atomic_ref<u32>(rsp->regs[kRspRegStatus]); }
@@ -161,17 +164,17 @@ void rsp_write_imem_word(RspDevice* rsp, u32 index, u32 word);  // stores the wo
 extern const RspScalarOpFn RspScalarOpTable[73];
 
 // rsp/cop_moves.cpp: the coprocessor 0 and 2 moves and BREAK (their table entries).
-void rsp_op_mfc0(RspDevice* rsp, u32 iw, u32 rs, u32 rt);
-void rsp_op_mtc0(RspDevice* rsp, u32 iw, u32 rs, u32 rt);
-void rsp_op_mfc2(RspDevice* rsp, u32 iw, u32 rs, u32 rt);
-void rsp_op_mtc2(RspDevice* rsp, u32 iw, u32 rs, u32 rt);
-void rsp_op_cfc2(RspDevice* rsp, u32 iw, u32 rs, u32 rt);
-void rsp_op_break(RspDevice* rsp, u32 iw, u32 rs, u32 rt);
+RspResult rsp_op_mfc0(RspDevice* rsp, u32 iw, u32 rs, u32 rt);
+RspResult rsp_op_mtc0(RspDevice* rsp, u32 iw, u32 rs, u32 rt);
+RspResult rsp_op_mfc2(RspDevice* rsp, u32 iw, u32 rs, u32 rt);
+RspResult rsp_op_mtc2(RspDevice* rsp, u32 iw, u32 rs, u32 rt);
+RspResult rsp_op_cfc2(RspDevice* rsp, u32 iw, u32 rs, u32 rt);
+RspResult rsp_op_break(RspDevice* rsp, u32 iw, u32 rs, u32 rt);
 
 // rsp/vector_memory.cpp: set-up in EX, executors in DF.
-void rsp_op_vec_ldst_element(RspDevice* rsp, u32 iw, u32 rs, u32 rt);
-void rsp_op_vec_ldst_packed(RspDevice* rsp, u32 iw, u32 rs, u32 rt);
-void rsp_op_vec_ldst_quad(RspDevice* rsp, u32 iw, u32 rs, u32 rt);
+RspResult rsp_op_vec_ldst_element(RspDevice* rsp, u32 iw, u32 rs, u32 rt);
+RspResult rsp_op_vec_ldst_packed(RspDevice* rsp, u32 iw, u32 rs, u32 rt);
+RspResult rsp_op_vec_ldst_quad(RspDevice* rsp, u32 iw, u32 rs, u32 rt);
 void rsp_vec_load_element_exec(RspDevice* rsp, u32 address, u32 element, u16* reg, __m128i reg_copy, __m128i mask);
 void rsp_vec_store_element_exec(RspDevice* rsp, u32 address, u32 element, u16* reg, __m128i reg_copy, __m128i mask);
 void rsp_vec_load_packed_exec(RspDevice* rsp, u32 address, u32 element, u16* reg, __m128i reg_copy, __m128i mask);

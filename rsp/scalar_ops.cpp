@@ -11,21 +11,21 @@ inline u32 rt_of(u32 iw) { return (iw >> 16) & 31; }
 inline u32 own_pc(const RspDevice* rsp) { return rsp->rf_ex.op.pc; }
 inline u32 link_of(const RspDevice* rsp) { return 0x1000 | ((own_pc(rsp) + 8) & 0xFFF); }
 
-inline void set_result(RspDevice* rsp, u32 destination, u32 value) { rsp_set_result(rsp, destination, value); }
+inline RspResult result(u32 destination, u32 value) { return rsp_scalar_result(destination, value); }
 
 inline void branch_if(RspDevice* rsp, u32 iw, bool taken) {
     if (taken) rsp->if_rf.fetch_pc = (own_pc(rsp) + 4 + (sext_imm(iw) << 2)) & 0xFFC;
 }
 
-void rsp_op_ignored(RspDevice*, u32, u32, u32) {}
+RspResult rsp_op_ignored(RspDevice*, u32, u32, u32) { return kRspNoResult; }
 
-void rsp_op_add_sub(RspDevice* rsp, u32 iw, u32 rs, u32 rt) {
-    set_result(rsp, rd_of(iw), (iw & 0x2) ? rs - rt : rs + rt);
+RspResult rsp_op_add_sub(RspDevice*, u32 iw, u32 rs, u32 rt) {
+    return result(rd_of(iw), (iw & 0x2) ? rs - rt : rs + rt);
 }
 
 // ADDI, ADDIU and LUI (opcode bit 2 picks LUI's 16-bit shift of the immediate).
-void rsp_op_addi_lui(RspDevice* rsp, u32 iw, u32 rs, u32) {
-    set_result(rsp, rt_of(iw), rs + (sext_imm(iw) << ((iw >> 24) & 0x10)));
+RspResult rsp_op_addi_lui(RspDevice*, u32 iw, u32 rs, u32) {
+    return result(rt_of(iw), rs + (sext_imm(iw) << ((iw >> 24) & 0x10)));
 }
 
 inline u32 logic(u32 selector, u32 a, u32 b) {
@@ -36,57 +36,62 @@ inline u32 logic(u32 selector, u32 a, u32 b) {
     }
 }
 
-void rsp_op_logic_reg(RspDevice* rsp, u32 iw, u32 rs, u32 rt) { set_result(rsp, rd_of(iw), logic(iw, rs, rt)); }
-void rsp_op_logic_imm(RspDevice* rsp, u32 iw, u32 rs, u32) { set_result(rsp, rt_of(iw), logic(iw >> 26, rs, iw & 0xFFFF)); }
-void rsp_op_nor(RspDevice* rsp, u32 iw, u32 rs, u32 rt) { set_result(rsp, rd_of(iw), ~(rs | rt)); }
+RspResult rsp_op_logic_reg(RspDevice*, u32 iw, u32 rs, u32 rt) { return result(rd_of(iw), logic(iw, rs, rt)); }
+RspResult rsp_op_logic_imm(RspDevice*, u32 iw, u32 rs, u32) { return result(rt_of(iw), logic(iw >> 26, rs, iw & 0xFFFF)); }
+RspResult rsp_op_nor(RspDevice*, u32 iw, u32 rs, u32 rt) { return result(rd_of(iw), ~(rs | rt)); }
 
 // SLL and SLLV: SLL's rs field names register 0 and SLLV's sa field is 0, so one sum serves both.
-void rsp_op_sll_sllv(RspDevice* rsp, u32 iw, u32 rs, u32 rt) {
-    set_result(rsp, rd_of(iw), rt << ((rs + ((iw >> 6) & 31)) & 31));
+RspResult rsp_op_sll_sllv(RspDevice*, u32 iw, u32 rs, u32 rt) {
+    return result(rd_of(iw), rt << ((rs + ((iw >> 6) & 31)) & 31));
 }
-void rsp_op_srl(RspDevice* rsp, u32 iw, u32, u32 rt) { set_result(rsp, rd_of(iw), rt >> ((iw >> 6) & 31)); }
-void rsp_op_sra(RspDevice* rsp, u32 iw, u32, u32 rt) {
-    set_result(rsp, rd_of(iw), static_cast<u32>(static_cast<i32>(rt) >> ((iw >> 6) & 31)));
+RspResult rsp_op_srl(RspDevice*, u32 iw, u32, u32 rt) { return result(rd_of(iw), rt >> ((iw >> 6) & 31)); }
+RspResult rsp_op_sra(RspDevice*, u32 iw, u32, u32 rt) {
+    return result(rd_of(iw), static_cast<u32>(static_cast<i32>(rt) >> ((iw >> 6) & 31)));
 }
-void rsp_op_srlv(RspDevice* rsp, u32 iw, u32 rs, u32 rt) { set_result(rsp, rd_of(iw), rt >> (rs & 31)); }
-void rsp_op_srav(RspDevice* rsp, u32 iw, u32 rs, u32 rt) {
-    set_result(rsp, rd_of(iw), static_cast<u32>(static_cast<i32>(rt) >> (rs & 31)));
+RspResult rsp_op_srlv(RspDevice*, u32 iw, u32 rs, u32 rt) { return result(rd_of(iw), rt >> (rs & 31)); }
+RspResult rsp_op_srav(RspDevice*, u32 iw, u32 rs, u32 rt) {
+    return result(rd_of(iw), static_cast<u32>(static_cast<i32>(rt) >> (rs & 31)));
 }
 
-void rsp_op_slt(RspDevice* rsp, u32 iw, u32 rs, u32 rt) { set_result(rsp, rd_of(iw), static_cast<i32>(rs) < static_cast<i32>(rt)); }
-void rsp_op_sltu(RspDevice* rsp, u32 iw, u32 rs, u32 rt) { set_result(rsp, rd_of(iw), rs < rt); }
-void rsp_op_slti(RspDevice* rsp, u32 iw, u32 rs, u32) {
-    set_result(rsp, rt_of(iw), static_cast<i32>(rs) < static_cast<i32>(sext_imm(iw)));
+RspResult rsp_op_slt(RspDevice*, u32 iw, u32 rs, u32 rt) { return result(rd_of(iw), static_cast<i32>(rs) < static_cast<i32>(rt)); }
+RspResult rsp_op_sltu(RspDevice*, u32 iw, u32 rs, u32 rt) { return result(rd_of(iw), rs < rt); }
+RspResult rsp_op_slti(RspDevice*, u32 iw, u32 rs, u32) {
+    return result(rt_of(iw), static_cast<i32>(rs) < static_cast<i32>(sext_imm(iw)));
 }
-void rsp_op_sltiu(RspDevice* rsp, u32 iw, u32 rs, u32) { set_result(rsp, rt_of(iw), rs < sext_imm(iw)); }
+RspResult rsp_op_sltiu(RspDevice*, u32 iw, u32 rs, u32) { return result(rt_of(iw), rs < sext_imm(iw)); }
 
-void rsp_op_beq_bne(RspDevice* rsp, u32 iw, u32 rs, u32 rt) { branch_if(rsp, iw, (rs == rt) != ((iw >> 26) & 1)); }
+RspResult rsp_op_beq_bne(RspDevice* rsp, u32 iw, u32 rs, u32 rt) {
+    branch_if(rsp, iw, (rs == rt) != ((iw >> 26) & 1));
+    return kRspNoResult;
+}
 // BLEZ (opcode 6) and BGTZ (opcode 7).
-void rsp_op_bgtz_blez(RspDevice* rsp, u32 iw, u32 rs, u32) {
+RspResult rsp_op_bgtz_blez(RspDevice* rsp, u32 iw, u32 rs, u32) {
     branch_if(rsp, iw, (static_cast<i32>(rs) <= 0) != ((iw >> 26) & 1));
+    return kRspNoResult;
 }
 // BLTZ and BGEZ: rt bit 0 selects "greater or equal".
-void rsp_op_bgez_bltz(RspDevice* rsp, u32 iw, u32 rs, u32) {
+RspResult rsp_op_bgez_bltz(RspDevice* rsp, u32 iw, u32 rs, u32) {
     branch_if(rsp, iw, (static_cast<i32>(rs) < 0) != ((iw >> 16) & 1));
+    return kRspNoResult;
 }
 // The linking forms write r31 whether or not the branch is taken.
-void rsp_op_bgezal_bltzal(RspDevice* rsp, u32 iw, u32 rs, u32) {
-    set_result(rsp, 31, link_of(rsp));
+RspResult rsp_op_bgezal_bltzal(RspDevice* rsp, u32 iw, u32 rs, u32) {
     branch_if(rsp, iw, (static_cast<i32>(rs) < 0) != ((iw >> 16) & 1));
+    return result(31, link_of(rsp));
 }
 
-void rsp_op_j_jal(RspDevice* rsp, u32 iw, u32, u32) {
-    if (iw & (1u << 26)) set_result(rsp, 31, link_of(rsp));
+RspResult rsp_op_j_jal(RspDevice* rsp, u32 iw, u32, u32) {
     rsp->if_rf.fetch_pc = (iw << 2) & 0xFFC;
+    return (iw & (1u << 26)) ? result(31, link_of(rsp)) : kRspNoResult;
 }
-void rsp_op_jr_jalr(RspDevice* rsp, u32 iw, u32 rs, u32) {
-    if (iw & 1) set_result(rsp, rd_of(iw), link_of(rsp));
+RspResult rsp_op_jr_jalr(RspDevice* rsp, u32 iw, u32 rs, u32) {
     rsp->if_rf.fetch_pc = rs & 0xFFC;
+    return (iw & 1) ? result(rd_of(iw), link_of(rsp)) : kRspNoResult;
 }
 
 // LB, LH, LW, LBU, LHU and SB, SH, SW: DF reads the four bytes at the address and shifts the wanted
 // bytes into place, so unaligned accesses work anywhere in DMEM.
-void rsp_op_load_store(RspDevice* rsp, u32 iw, u32 rs, u32 rt) {
+RspResult rsp_op_load_store(RspDevice* rsp, u32 iw, u32 rs, u32 rt) {
     static constexpr u32 kLoadMask[8] = {0xFFFFFFFF, 0xFFFFFFFF, 0, 0xFFFFFFFF, 0xFF, 0xFFFF, 0, 0};
     static constexpr u32 kShift[8] = {24, 16, 0, 0, 24, 16, 0, 0};
     const u32 size = (iw >> 26) & 7;
@@ -99,12 +104,12 @@ void rsp_op_load_store(RspDevice* rsp, u32 iw, u32 rs, u32 rt) {
         request.data[0] = rt << shift;
         request.data[1] = 0;
         request.data[2] = 0xFFFFFFFFu << shift;
-    } else {
-        request.data[0] = 0;
-        request.data[1] = kLoadMask[size];
-        request.data[2] = 0;
-        set_result(rsp, rt_of(iw), 0);  // DF reads the value
+        return kRspNoResult;
     }
+    request.data[0] = 0;
+    request.data[1] = kLoadMask[size];
+    request.data[2] = 0;
+    return result(rt_of(iw), 0);  // DF reads the value
 }
 
 }  // namespace

@@ -90,24 +90,29 @@ inline void rsp_step(RspDevice* rsp) {
     }
     rsp->wb.result = forward;
 
-    // EX. The result latch starts as "no result" of this instruction; an operation with a result
-    // replaces it.
+    // EX. A vector operation leaves no scalar result; a scalar one returns its result, to which the
+    // step adds the instruction's pc. The latch is written here, in one place, so that the next step's
+    // read of it is served from this store.
     const u32 iw = static_cast<u32>(op_tail), flags = static_cast<u16>(op_tail >> 32);
-    ex.result = rsp_result_pc_bits(static_cast<u32>(op_tail >> 48));
+    const RspResult pc_bits = rsp_result_pc_bits(static_cast<u32>(op_tail >> 48));
+    RspResult result = pc_bits;
     if (flags & RspDecodeFlag::Vector) [[likely]] {
         RspVectorOpFn fn;
         __builtin_memcpy(&fn, &op_head, sizeof fn);
-        __m128i* vr = reinterpret_cast<__m128i*>(rsp->vu.vr);
+        // A register's byte offset is its field times 16, cut from the word with one shift and mask.
+        static_assert(sizeof rsp->vu.vr[0] == 16);
+        u8* const vr = reinterpret_cast<u8*>(rsp->vu.vr);
+        const auto reg = [vr](u32 offset) { return reinterpret_cast<__m128i*>(vr + offset); };
 #if defined(__SSSE3__)
-        const __m128i vt = rsp_element_shuffle(vr[(iw >> 16) & 31], (iw >> 21) & 15);
+        const __m128i vt = rsp_element_shuffle(*reg((iw >> 12) & 0x1F0), (iw >> 21) & 15);
 #else
         // Without a byte shuffle the permutation is a choice among fixed shuffles; element fields 0
         // and 1 (every lane as it is) skip the choice.
-        __m128i vt = vr[(iw >> 16) & 31];
+        __m128i vt = *reg((iw >> 12) & 0x1F0);
         if (iw & (14u << 21)) vt = rsp_element_shuffle(vt, (iw >> 21) & 15);
 #endif
-        const __m128i vs = vr[(iw >> 11) & 31];
-        vr[(iw >> 6) & 31] = fn(rsp, iw, vt, vs, _mm_setzero_si128());
+        const __m128i vs = *reg((iw >> 7) & 0x1F0);
+        *reg((iw >> 2) & 0x1F0) = fn(rsp, iw, vt, vs, _mm_setzero_si128());
     } else {
         RspScalarOpFn fn;
         __builtin_memcpy(&fn, &op_head, sizeof fn);
@@ -116,14 +121,15 @@ inline void rsp_step(RspDevice* rsp) {
         // Register 0 needs no test: it always holds 0 and every result for it is 0.
         const u32 rs = s == fwd_destination ? fwd_value : rsp->regs[s];
         const u32 rt = t == fwd_destination ? fwd_value : rsp->regs[t];
-        fn(rsp, iw, rs, rt);
+        result |= fn(rsp, iw, rs, rt);
     }
+    ex.result = result;
 
     // RF, with the load interlock: an instruction that reads the register a load has just targeted
     // waits one step behind a bubble, and IF waits with it.
     RspFetchLatch& fetch = rsp->if_rf;
     if (flags & RspDecodeFlag::Load) [[unlikely]] {
-        const u32 target = rsp_result_destination(ex.result);
+        const u32 target = rsp_result_destination(result);
         const u32 next_flags = fetch.op.flags, next = fetch.op.iw;
         if (target != 0 && (((next_flags & RspDecodeFlag::ReadsRs) && ((next >> 21) & 31) == target) ||
                             ((next_flags & RspDecodeFlag::ReadsRt) && ((next >> 16) & 31) == target))) {

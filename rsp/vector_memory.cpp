@@ -102,15 +102,16 @@ inline void set_mask(RspMemRequest& request, __m128i mask) {
 }  // namespace
 
 // LBV, LSV, LLV, LDV / SBV, SSV, SLV, SDV: 1 << (rd & 3) bytes.
-void rsp_op_vec_ldst_element(RspDevice* rsp, u32 iw, u32 rs, u32) {
+RspResult rsp_op_vec_ldst_element(RspDevice* rsp, u32 iw, u32 rs, u32) {
     const u32 scale = (iw >> 11) & 3;
     RspMemRequest& request = begin_request(rsp, iw, RspMemKind::Element, vec_address(iw, rs, scale),
                                            rsp_vec_load_element_exec, rsp_vec_store_element_exec);
     set_mask(request, bytes_below(1u << scale));
+    return kRspNoResult;
 }
 
 // LPV, LUV / SPV, SUV: eight bytes, one per lane, at bit 8 (packed) or bit 7 (unsigned packed) of the lane.
-void rsp_op_vec_ldst_packed(RspDevice* rsp, u32 iw, u32 rs, u32) {
+RspResult rsp_op_vec_ldst_packed(RspDevice* rsp, u32 iw, u32 rs, u32) {
     static constexpr u32 kPackedKinds[6] = {5, 8, 4, 3, 0x15, 0x0B};
     const u32 rd = (iw >> 11) & 31;
     const u32 kind = kPackedKinds[(rd - 6) % 6];
@@ -118,17 +119,19 @@ void rsp_op_vec_ldst_packed(RspDevice* rsp, u32 iw, u32 rs, u32) {
                                            rsp_vec_store_packed_exec);
     request.data[0] = kind == RspMemKind::UnsignedPacked ? 7 : 8;
     request.data[1] = request.data[2] = request.data[3] = 0;
+    return kRspNoResult;
 }
 
 // LQV, LRV / SQV, SRV: the part of the 16-byte line from the address on (quad) or before it (rest).
 // Both rotate the register by element - (address & 15); the rest forms rotate as if element were 0.
-void rsp_op_vec_ldst_quad(RspDevice* rsp, u32 iw, u32 rs, u32) {
+RspResult rsp_op_vec_ldst_quad(RspDevice* rsp, u32 iw, u32 rs, u32) {
     const bool rest = (iw >> 11) & 1;
     const u32 address = vec_address(iw, rs, 4);
     RspMemRequest& request =
         rest ? begin_request(rsp, iw, RspMemKind::Rest, address, rsp_vec_load_rest_exec, rsp_vec_store_rest_exec)
              : begin_request(rsp, iw, RspMemKind::Quad, address, rsp_vec_load_quad_exec, rsp_vec_store_quad_exec);
     if (rest) request.element = 0;
+    return kRspNoResult;
 }
 
 // Element transfers: window bytes (a & 7) .. (a & 7) + n - 1, that is DMEM a .. a + n - 1 wrapping at
