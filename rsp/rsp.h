@@ -174,7 +174,10 @@ RspResult rsp_op_break(RspDevice* rsp, u32 iw, u32 rs, u32 rt);
 // rsp/vector_memory.cpp: set-up in EX, executors in DF.
 RspResult rsp_op_vec_ldst_element(RspDevice* rsp, u32 iw, u32 rs, u32 rt);
 RspResult rsp_op_vec_ldst_packed(RspDevice* rsp, u32 iw, u32 rs, u32 rt);
-RspResult rsp_op_vec_ldst_quad(RspDevice* rsp, u32 iw, u32 rs, u32 rt);
+RspResult rsp_op_lqv(RspDevice* rsp, u32 iw, u32 rs, u32 rt);
+RspResult rsp_op_lrv(RspDevice* rsp, u32 iw, u32 rs, u32 rt);
+RspResult rsp_op_sqv(RspDevice* rsp, u32 iw, u32 rs, u32 rt);
+RspResult rsp_op_srv(RspDevice* rsp, u32 iw, u32 rs, u32 rt);
 void rsp_vec_load_element_exec(RspDevice* rsp, u32 address, u32 element, u16* reg, __m128i reg_copy, __m128i mask);
 void rsp_vec_store_element_exec(RspDevice* rsp, u32 address, u32 element, u16* reg, __m128i reg_copy, __m128i mask);
 void rsp_vec_load_packed_exec(RspDevice* rsp, u32 address, u32 element, u16* reg, __m128i reg_copy, __m128i mask);

@@ -146,8 +146,8 @@ const RspScalarOpFn RspScalarOpTable[73] = {
     rsp_op_ignored,            // 27 LHV
     rsp_op_vec_ldst_element,   // 28 LLV
     rsp_op_vec_ldst_packed,    // 29 LPV
-    rsp_op_vec_ldst_quad,      // 30 LQV
-    rsp_op_vec_ldst_quad,      // 31 LRV
+    rsp_op_lqv,                // 30 LQV
+    rsp_op_lrv,                // 31 LRV
     rsp_op_vec_ldst_element,   // 32 LSV
     rsp_op_ignored,            // 33 LTV
     rsp_op_addi_lui,           // 34 LUI
@@ -175,12 +175,12 @@ const RspScalarOpFn RspScalarOpTable[73] = {
     rsp_op_sltu,               // 56 SLTU
     rsp_op_vec_ldst_element,   // 57 SLV
     rsp_op_vec_ldst_packed,    // 58 SPV
-    rsp_op_vec_ldst_quad,      // 59 SQV
+    rsp_op_sqv,                // 59 SQV
     rsp_op_sra,                // 60 SRA
     rsp_op_srav,               // 61 SRAV
     rsp_op_srl,                // 62 SRL
     rsp_op_srlv,               // 63 SRLV
-    rsp_op_vec_ldst_quad,      // 64 SRV
+    rsp_op_srv,                // 64 SRV
     rsp_op_vec_ldst_element,   // 65 SSV
     rsp_op_ignored,            // 66 STV
     rsp_op_add_sub,            // 67 SUB, SUBU

@@ -124,14 +124,33 @@ RspResult rsp_op_vec_ldst_packed(RspDevice* rsp, u32 iw, u32 rs, u32) {
 
 // LQV, LRV / SQV, SRV: the part of the 16-byte line from the address on (quad) or before it (rest).
 // Both rotate the register by element - (address & 15); the rest forms rotate as if element were 0.
-RspResult rsp_op_vec_ldst_quad(RspDevice* rsp, u32 iw, u32 rs, u32) {
-    const bool rest = (iw >> 11) & 1;
-    const u32 address = vec_address(iw, rs, 4);
-    RspMemRequest& request =
-        rest ? begin_request(rsp, iw, RspMemKind::Rest, address, rsp_vec_load_rest_exec, rsp_vec_store_rest_exec)
-             : begin_request(rsp, iw, RspMemKind::Quad, address, rsp_vec_load_quad_exec, rsp_vec_store_quad_exec);
-    if (rest) request.element = 0;
+// Each form has its own set-up, so the request's kind and executor are constants.
+namespace {
+
+template <u32 kKind, RspVecMemExecFn kExecutor>
+RspResult line_request(RspDevice* rsp, u32 iw, u32 rs) {
+    RspMemRequest& request = rsp->ex_df.request;
+    request.kind = kKind;
+    request.address = vec_address(iw, rs, 4);
+    request.element = kKind == RspMemKind::Rest ? 0 : (iw >> 7) & 15;
+    request.vector_register = (iw >> 16) & 31;
+    request.executor = kExecutor;
     return kRspNoResult;
+}
+
+}  // namespace
+
+RspResult rsp_op_lqv(RspDevice* rsp, u32 iw, u32 rs, u32) {
+    return line_request<RspMemKind::Quad, rsp_vec_load_quad_exec>(rsp, iw, rs);
+}
+RspResult rsp_op_sqv(RspDevice* rsp, u32 iw, u32 rs, u32) {
+    return line_request<RspMemKind::Quad, rsp_vec_store_quad_exec>(rsp, iw, rs);
+}
+RspResult rsp_op_lrv(RspDevice* rsp, u32 iw, u32 rs, u32) {
+    return line_request<RspMemKind::Rest, rsp_vec_load_rest_exec>(rsp, iw, rs);
+}
+RspResult rsp_op_srv(RspDevice* rsp, u32 iw, u32 rs, u32) {
+    return line_request<RspMemKind::Rest, rsp_vec_store_rest_exec>(rsp, iw, rs);
 }
 
 // Element transfers: window bytes (a & 7) .. (a & 7) + n - 1, that is DMEM a .. a + n - 1 wrapping at
