@@ -32,7 +32,11 @@ u32 update_intr(Vr4300Device* vr4300, Rule rule) {
 
 }  // namespace
 
-void cause_set_bits(Vr4300Device* vr4300, u64 bits) { cause_word(vr4300).fetch_or(bits, std::memory_order_acq_rel); }
+// A set bit may make an interrupt due: DC looks again.
+void cause_set_bits(Vr4300Device* vr4300, u64 bits) {
+    cause_word(vr4300).fetch_or(bits, std::memory_order_acq_rel);
+    vr4300_attend_dc(vr4300);
+}
 void cause_clear_bits(Vr4300Device* vr4300, u64 bits) { cause_word(vr4300).fetch_and(~bits, std::memory_order_acq_rel); }
 
 void mi_raise_interrupt(Vr4300Device* vr4300, u32 bits) {

@@ -16,7 +16,7 @@ void branch(Vr4300Device* vr, u32 iw, bool taken, bool likely) {
     if (taken)
         vr->next_fetch_pc = own_pc(vr) + 4 + (simm(iw) << 2);
     else if (likely)
-        vr->decode.keep_mask = 0;
+        vr4300_nullify_next_fetch(vr);
 }
 
 }  // namespace

@@ -9,7 +9,11 @@ using namespace vr4300_fields;
 namespace {
 
 DataCacheLine* dline(Vr4300Device* vr, u32 v) { return &vr->dcache[(v >> 4) & 0x1FF]; }
-InstrCacheLine* iline(Vr4300Device* vr, u32 v) { return &vr->icache[(v >> 5) & 0x1FF]; }
+// The instruction-cache line an operation may change; the fetch forgets its last line.
+InstrCacheLine* iline(Vr4300Device* vr, u32 v) {
+    vr4300_forget_fetch_line(vr);
+    return &vr->icache[(v >> 5) & 0x1FF];
+}
 u32 tag_lo(Vr4300Device* vr) { return static_cast<u32>(vr4300_cp0(vr, Cp0::TagLo)); }
 bool dirty(const DataCacheLine* line) { return (line->tag & kCacheLineDirty) != 0; }
 
@@ -157,6 +161,7 @@ void vr4300_fetch_miss_service(Vr4300Device* vr) {
         vr->stall_count = kStallUncachedFetch;
     } else {
         InstrCacheLine* line = &vr->icache[(pc >> 5) & 0x1FF];
+        vr4300_forget_fetch_line(vr);
         const u32 base = p & ~0x1Fu;
         for (u32 i = 0; i < 8; ++i) {
             bus_load_word(vr->device, base + 4 * i, &line->words[i]);

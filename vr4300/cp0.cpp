@@ -64,6 +64,7 @@ int cp0_write(Vr4300Device* vr, u32 rd, u64 value) {
         case Cp0::Cause: vr4300_cause_write(vr, value); return 0;
         case Cp0::Status:
             vr4300_cp0(vr, Cp0::Status) = value;
+            vr4300_attend_dc(vr);
             vr->result.segment = &EmptySegment;
             if (vr4300_refresh_fetch_segment(vr, vr->fetch.common.pc)) return 0;
             vr4300_stop_fetch(vr, vr->fetch.common.pc);
@@ -106,6 +107,7 @@ int vr4300_op_eret(Vr4300Device* vr, u32, u64, u64) {
         status &= ~kStatusEXL;
     }
     status = sext32(static_cast<u32>(status));
+    vr4300_attend_dc(vr);
     vr->result.common.fault = kFaultEret;
     vr->decode.common.fault = kFaultEret;
     vr->regs[kRegResumeSlot] = kResumeFromIc;

@@ -19,6 +19,7 @@ void vr4300_cause_write(Vr4300Device* vr, u64 value) {
     do {
         next = (old & kCauseExternalLines) | (value & ~kCauseExternalLines);
     } while (!__atomic_compare_exchange_n(word, &old, next, true, __ATOMIC_ACQ_REL, __ATOMIC_RELAXED));
+    vr4300_attend_dc(vr);
 }
 
 void vr4300_enter_exception(Vr4300Device* vr, u64 cause, u64 status, u64 epc, u64 vector_offset) {
@@ -32,6 +33,7 @@ void vr4300_enter_exception(Vr4300Device* vr, u64 cause, u64 status, u64 epc, u6
     vr->stall_count = kStallException;
     vr4300_cp0(vr, Cp0::Status) = (status & 0xFFFFFFFF) | kStatusEXL;
     vr4300_cp0(vr, Cp0::EPC) = epc;
+    vr4300_attend_dc(vr);
 }
 
 void vr4300_cold_reset(Vr4300Device* vr) {

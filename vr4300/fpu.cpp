@@ -214,7 +214,7 @@ int vr4300_op_bc1(Vr4300Device* vr, u32 iw, u64, u64) {
     if (condition == ((iw >> 16) & 1)) {
         vr->next_fetch_pc = vr->result.common.pc + 4 + (sext16(static_cast<u16>(iw)) << 2);
     } else if (iw & 0x20000) {
-        vr->decode.keep_mask = 0;
+        vr4300_nullify_next_fetch(vr);
     }
     return 0;
 }

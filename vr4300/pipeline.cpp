@@ -36,6 +36,20 @@ void resume_stopped(Vr4300Device*) {}
 
 }  // namespace
 
+bool vr4300_dc_attend(Vr4300Device* vr) {
+    // Cleared before looking: a change made from here on sets it again and is seen in the next cycle.
+    __atomic_store_n(&vr->dc_attention, 0, __ATOMIC_SEQ_CST);
+    if (vr->signals & kSignalColdReset) {
+        vr4300_cold_reset(vr);
+        return false;
+    }
+    if (vr4300_interrupt_pending(vr)) {
+        vr4300_take_interrupt(vr);
+        return false;
+    }
+    return true;
+}
+
 bool vr4300_access_and_execute(Vr4300Device* vr) {
     if (!vr4300_dc_access(vr)) return false;
     return vr4300_ex_step<false, true>(vr);

@@ -4,6 +4,10 @@
 // A stage returns false when it has ended the cycle.
 #pragma once
 
+#include <emmintrin.h>
+
+#include <cstddef>
+
 #include "core/mi.h"
 #include "vr4300/decode.h"
 #include "vr4300/vr4300.h"
@@ -22,21 +26,20 @@ inline void vr4300_wb_step(Vr4300Device* vr) {
     vr->regs[vr->writeback.dest] = vr->writeback.result;
 }
 
-// DC up to its data access, for a latch without a fault: the latch copy, cold reset and the interrupt test.
+// pipeline.cpp: the cold-reset signal and the interrupt test, run when `dc_attention` is set; false ends
+// the cycle.
+bool vr4300_dc_attend(Vr4300Device* vr);
+
+// DC up to its data access, for a latch without a fault: the latch copy, cold reset and the interrupt
+// test. Neither can be due unless a signal, Status or Cause changed since DC last looked.
 inline bool vr4300_dc_enter(Vr4300Device* vr) {
     Vr4300ResultLatch& r = vr->result;
     Vr4300WritebackLatch& w = vr->writeback;
     w.common = r.common;
     w.result = r.result;
     w.dest = r.dest;
-    if (vr->signals & kSignalColdReset) [[unlikely]] {
-        vr4300_cold_reset(vr);
-        return false;
-    }
-    if (vr4300_interrupt_pending(vr)) [[unlikely]] {
-        vr4300_take_interrupt(vr);
-        return false;
-    }
+    if (__atomic_load_n(&vr->dc_attention, __ATOMIC_RELAXED)) [[unlikely]]
+        return vr4300_dc_attend(vr);
     return true;
 }
 
@@ -101,7 +104,8 @@ inline bool vr4300_ex_step(Vr4300Device* vr) {
     return Vr4300OpTable[d.op.op_id](vr, iw, a, b) == 0;
 }
 
-// An instruction-cache hit: the word was decoded when its line was filled; a nullified slot is the word 0.
+// An instruction-cache hit: the word was decoded when its line was filled. A nullified slot is the word
+// 0; the keep mask is used up here.
 inline void vr4300_rf_hit(Vr4300DecodeLatch& d, const InstrCacheLine& line, u64 pc) {
     const u32 i = (pc >> 2) & 7;
     // The mask is all ones or 0.
@@ -111,6 +115,7 @@ inline void vr4300_rf_hit(Vr4300DecodeLatch& d, const InstrCacheLine& line, u64 
     } else {
         d.iw = 0;
         d.op = kDecodedZeroWord;
+        d.keep_mask = ~0u;
     }
 }
 
@@ -121,12 +126,14 @@ inline bool vr4300_rf_step(Vr4300Device* vr) {
     d.common = f.common;
     if (kFaultAware && f.common.fault != kFaultNone) return true;
     const u64 pc = f.common.pc;
+    // The line of the last hit: it is forgotten whenever the line changes or the keep mask is cleared,
+    // so here the line is valid and the word is not nullified.
     if ((pc & ~u64{31}) == f.line_pc) [[likely]] {
         const InstrCacheLine& line = *f.line;
-        if (line.tag == f.line_tag) [[likely]] {
-            vr4300_rf_hit(d, line, pc);
-            return true;
-        }
+        const u32 i = (pc >> 2) & 7;
+        d.iw = line.words[i];
+        d.op = line.ops[i];
+        return true;
     }
     const SegmentDescriptor* seg = f.segment;
     u32 p;
@@ -150,7 +157,6 @@ inline bool vr4300_rf_step(Vr4300Device* vr) {
         if (!seg->mapped) {
             f.line_pc = pc & ~u64{31};
             f.line = &line;
-            f.line_tag = line.tag;
         }
         vr4300_rf_hit(d, line, pc);
         return true;
@@ -176,12 +182,15 @@ inline void vr4300_ic_step(Vr4300Device* vr) {
         const u32 iw = d.iw & d.keep_mask;
         d.iw = iw;
         d.op = vr4300_decode_word(iw);
+        d.keep_mask = ~0u;
     }
-    d.keep_mask = ~0u;
     const u64 pc = vr->next_fetch_pc;
-    f.common.pc = pc;
     vr->next_fetch_pc = pc + 4;
-    f.common.delay_slot = d.op.flags & kDelaySlotBit;
+    // The new fetch latch is written in one 16-byte store: RF copies it whole in the next cycle, and a
+    // copy that spans several smaller stores waits for them to reach the cache.
+    const u64 fault_and_slot = static_cast<u64>(d.op.flags & kDelaySlotBit) << 32 | kFaultNone;
+    static_assert(sizeof(Vr4300LatchCommon) == 16 && offsetof(Vr4300LatchCommon, fault) == 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&f.common), _mm_set_epi64x(static_cast<i64>(fault_and_slot), static_cast<i64>(pc)));
     // A pc in the line of the last hit lies in the fetch segment.
     if ((pc & ~u64{31}) != f.line_pc && pc - f.segment->start >= f.segment->length) [[unlikely]] {
         if (!vr4300_refresh_fetch_segment(vr, pc)) vr4300_stop_fetch(vr, pc);
@@ -198,11 +207,12 @@ inline void vr4300_cycle(Vr4300Device* vr) {
     vr->regs[kRegCp0 + Cp0::Count] = count;
     if (static_cast<u32>(vr->regs[kRegCp0 + Cp0::Compare]) == static_cast<u32>(count >> 1)) [[unlikely]]
         cause_set_bits(vr, kCauseCompareLine);
-    if (vr->stall_count) {
-        --vr->stall_count;
-        return;
-    }
+    // A stall is always set with a resume slot other than 0 or with the flush flag.
     if (vr->regs[kRegResumeSlot] | vr->flush) [[unlikely]] {
+        if (vr->stall_count) {
+            --vr->stall_count;
+            return;
+        }
         PipelineEntryTable[vr->regs[kRegResumeSlot]](vr);
         return;
     }

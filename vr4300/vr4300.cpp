@@ -5,6 +5,8 @@
 void vr4300_init(Vr4300Device* vr, Device* device) {
     vr->device = device;
     vr->signals = kSignalColdReset;
+    vr4300_attend_dc(vr);
+    vr->decode.keep_mask = ~0u;
     vr->mi.version = kMiVersionReset;
     vr->mi.mode = kMiModeReset;
     vr4300_tlb_init(&vr->tlb);

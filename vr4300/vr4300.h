@@ -151,11 +151,11 @@ struct Vr4300FetchLatch {
     Vr4300LatchCommon common;  // pc: the address of the next word to fetch
     const SegmentDescriptor* segment;
     // The instruction-cache line of the last hit through an unmapped segment, by the virtual address of
-    // its first word (1 when there is none): a fetch from the same line with the tag unchanged is a hit
-    // without the segment and tag tests. Cleared whenever `segment` changes.
+    // its first word (1 when there is none): a fetch from the same line is a hit without the segment and
+    // tag tests. Forgotten whenever `segment` changes, any instruction-cache line changes, or the keep mask
+    // is cleared.
     u64 line_pc;
     const InstrCacheLine* line;
-    u32 line_tag;
 };
 
 // A 16-byte data-cache line: two big-endian doublewords, and the tag (physical bits 31-12, bit 0 valid,
@@ -200,6 +200,9 @@ struct Vr4300Device {
     u64 regs[kRegFileSize];
     MiRegisters mi;  // the MI registers live next to the Cause word they drive
     u32 signals;
+    // Set whenever DC has something to look at: a signal was raised, or Status or Cause changed (so an
+    // interrupt may have become due). Set from any thread; DC clears it before it looks.
+    u8 dc_attention;
     Vr4300TlbArrays tlb;
     DataCacheLine dcache[512];
     InstrCacheLine icache[512];
@@ -210,11 +213,21 @@ inline u64& vr4300_cp0(Vr4300Device* vr, u32 n) { return vr->regs[kRegCp0 + n]; 
 
 constexpr u64 kNoFetchLine = 1;
 
+inline void vr4300_forget_fetch_line(Vr4300Device* vr) { vr->fetch.line_pc = kNoFetchLine; }
+
 // Every change of the fetch segment goes through here.
 inline void vr4300_set_fetch_segment(Vr4300Device* vr, const SegmentDescriptor* segment) {
     vr->fetch.segment = segment;
-    vr->fetch.line_pc = kNoFetchLine;
+    vr4300_forget_fetch_line(vr);
 }
+
+// Clears the keep mask: the next word RF fetches becomes the word 0.
+inline void vr4300_nullify_next_fetch(Vr4300Device* vr) {
+    vr->decode.keep_mask = 0;
+    vr4300_forget_fetch_line(vr);
+}
+
+inline void vr4300_attend_dc(Vr4300Device* vr) { __atomic_store_n(&vr->dc_attention, 1, __ATOMIC_RELEASE); }
 
 // The Cause word. Other components change it only through cause_set_bits / cause_clear_bits (core/mi.h).
 inline u64& vr4300_cause(Vr4300Device* vr4300) { return vr4300->regs[kRegCp0 + Cp0::Cause]; }
