@@ -36,7 +36,9 @@ inline bool vr4300_dc_enter(Vr4300Device* vr) {
     Vr4300ResultLatch& r = vr->result;
     Vr4300WritebackLatch& w = vr->writeback;
     w.common = r.common;
-    w.result = r.result;
+    // A result for register 0 becomes 0 here, so entry 0 of the register file stays 0 and so does
+    // anything forwarded from a latch whose destination is 0.
+    w.result = r.dest != 0 ? r.result : 0;
     w.dest = r.dest;
     if (__atomic_load_n(&vr->dc_attention, __ATOMIC_RELAXED)) [[unlikely]]
         return vr4300_dc_attend(vr);
@@ -48,6 +50,7 @@ inline bool vr4300_dc_step(Vr4300Device* vr) {
     if (kFaultAware && vr->result.common.fault != kFaultNone) {
         vr->writeback.common = vr->result.common;
         vr->writeback.dest = 0;
+        vr->writeback.result = 0;
         return true;
     }
     if (!vr4300_dc_enter(vr)) return false;
@@ -90,15 +93,14 @@ inline bool vr4300_ex_step(Vr4300Device* vr) {
         return false;
     }
     // Forwarding: the result now in the writeback latch is seen by the two operands only (instruction
-    // functions that read other entries see the committed values), and register 0 reads as zero.
+    // functions that read other entries see the committed values). Register 0 reads as zero without a
+    // test: DC turns every result for it into 0 (vr4300_dc_enter).
     const u32 wd = vr->writeback.dest;
     const u64 forwarded = vr->writeback.result;
     const u64 ra = vr->regs[first];
     const u64 rb = vr->regs[second];
-    u64 a = first == wd ? forwarded : ra;
-    u64 b = second == wd ? forwarded : rb;
-    a = first != 0 ? a : 0;
-    b = second != 0 ? b : 0;
+    const u64 a = first == wd ? forwarded : ra;
+    const u64 b = second == wd ? forwarded : rb;
     r.dest = 0;
     if (kAfterAccess) r.request.kind = kRequestNone;
     return Vr4300OpTable[d.op.op_id](vr, iw, a, b) == 0;
