@@ -158,3 +158,18 @@ TEST(Vr4300Integer, IdleLoops) {
 }
 
 }  // namespace
+
+namespace {
+
+// Register 0 reads as zero after every kind of write to it, forwarded or from the register file.
+TEST(Vr4300Integer, RegisterZeroStaysZero) {
+    Vr4300Harness h = Vr4300Harness::rdram("vr4300/programs/zero_register");
+    h.run(50'000);
+    ASSERT_TRUE(h.idle()) << h.dump();
+    EXPECT_EQ(h.reg(0), 0u) << h.dump();
+    for (unsigned r : {16u, 17u, 18u, 19u, 20u, 21u, 22u, 23u, 12u, 13u, 14u, 15u})
+        EXPECT_EQ(h.reg(r), 0u) << "register " << r << "\n" << h.dump();
+    EXPECT_EQ(h.reg(8), 0x1234u);  // t0: the program ran
+}
+
+}  // namespace
