@@ -69,10 +69,11 @@ inline bool vr4300_ex_step(Vr4300Device* vr) {
         r.dest = 0;
         return true;
     }
+    const Vr4300OpFn fn = Vr4300OpTable[d.op.op_id];
     const u32 iw = d.iw;
     const u32 flags = d.op.flags;
-    u32 first = d.op.first;
-    u32 second = d.op.second;
+    u64 first = d.op.first;
+    u64 second = d.op.second;
     if (flags & kDecodeFpu) [[unlikely]] {
         u64 status = vr4300_cp0(vr, Cp0::Status);
         if (!(status & kStatusCU1)) {
@@ -80,7 +81,7 @@ inline bool vr4300_ex_step(Vr4300Device* vr) {
             return false;
         }
         // With FR clear the odd registers are the upper halves of the even ones.
-        u32 pair_mask = (status & kStatusFR) ? ~0u : ~1u;
+        u64 pair_mask = (status & kStatusFR) ? ~u64{0} : ~u64{1};
         if (flags & kDecodeFirstIsFs) first = kRegFpr + (((iw >> 11) & 31) & pair_mask);
         if (flags & kDecodeRtIsFt) second = kRegFpr + (second & pair_mask);
     }
@@ -95,7 +96,7 @@ inline bool vr4300_ex_step(Vr4300Device* vr) {
     // Forwarding: the result now in the writeback latch is seen by the two operands only (instruction
     // functions that read other entries see the committed values). Register 0 reads as zero without a
     // test: DC turns every result for it into 0 (vr4300_dc_enter).
-    const u32 wd = vr->writeback.dest;
+    const u64 wd = vr->writeback.dest;
     const u64 forwarded = vr->writeback.result;
     const u64 ra = vr->regs[first];
     const u64 rb = vr->regs[second];
@@ -103,7 +104,7 @@ inline bool vr4300_ex_step(Vr4300Device* vr) {
     const u64 b = second == wd ? forwarded : rb;
     r.dest = 0;
     if (kAfterAccess) r.request.kind = kRequestNone;
-    return Vr4300OpTable[d.op.op_id](vr, iw, a, b) == 0;
+    return fn(vr, iw, a, b) == 0;
 }
 
 // An instruction-cache hit: the word was decoded when its line was filled. A nullified slot is the word
