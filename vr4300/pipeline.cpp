@@ -13,7 +13,7 @@ void resume_from_rf(Vr4300Device* vr) {
 }
 
 void resume_from_ex(Vr4300Device* vr) {
-    if (vr4300_ex_step<true>(vr)) resume_from_rf(vr);
+    if (vr4300_ex_step<true>(vr, vr4300_forward_of(vr))) resume_from_rf(vr);
 }
 
 void resume_from_dc(Vr4300Device* vr) {
@@ -52,7 +52,7 @@ bool vr4300_dc_attend(Vr4300Device* vr) {
 
 bool vr4300_access_and_execute(Vr4300Device* vr) {
     if (!vr4300_dc_access(vr)) return false;
-    return vr4300_ex_step<false, true>(vr);
+    return vr4300_ex_step<false, true>(vr, vr4300_forward_of(vr));
 }
 
 const Vr4300EntryFn PipelineEntryTable[kPipelineEntries] = {

@@ -30,19 +30,39 @@ inline void vr4300_wb_step(Vr4300Device* vr) {
 // the cycle.
 bool vr4300_dc_attend(Vr4300Device* vr);
 
-// DC up to its data access, for a latch without a fault: the latch copy, cold reset and the interrupt
-// test. Neither can be due unless a signal, Status or Cause changed since DC last looked.
-inline bool vr4300_dc_enter(Vr4300Device* vr) {
+// The result EX sees forwarded: the writeback latch's destination and value.
+struct Vr4300Forward {
+    u64 dest;
+    u64 result;
+};
+
+inline Vr4300Forward vr4300_forward_of(const Vr4300Device* vr) { return {vr->writeback.dest, vr->writeback.result}; }
+
+// DC's latch copy. A result for register 0 becomes 0 here, so entry 0 of the register file stays 0 and
+// so does anything forwarded from a latch whose destination is 0.
+inline Vr4300Forward vr4300_dc_copy(Vr4300Device* vr) {
     Vr4300ResultLatch& r = vr->result;
     Vr4300WritebackLatch& w = vr->writeback;
     w.common = r.common;
-    // A result for register 0 becomes 0 here, so entry 0 of the register file stays 0 and so does
-    // anything forwarded from a latch whose destination is 0.
-    w.result = r.dest != 0 ? r.result : 0;
-    w.dest = r.dest;
+    const u32 dest = r.dest;
+    const u64 result = dest != 0 ? r.result : 0;
+    w.result = result;
+    w.dest = dest;
+    return {dest, result};
+}
+
+// DC's tests before its data access: cold reset and the interrupt test. Neither can be due unless a
+// signal, Status or Cause changed since DC last looked.
+inline bool vr4300_dc_ready(Vr4300Device* vr) {
     if (__atomic_load_n(&vr->dc_attention, __ATOMIC_RELAXED)) [[unlikely]]
         return vr4300_dc_attend(vr);
     return true;
+}
+
+// DC up to its data access, for a latch without a fault.
+inline bool vr4300_dc_enter(Vr4300Device* vr) {
+    vr4300_dc_copy(vr);
+    return vr4300_dc_ready(vr);
 }
 
 template <bool kFaultAware>
@@ -61,7 +81,7 @@ inline bool vr4300_dc_step(Vr4300Device* vr) {
 // kAfterAccess false: DC made no data access this cycle, so no load is ahead (the load-use interlock test
 // is left out) and the request kind is already none.
 template <bool kFaultAware, bool kAfterAccess = true>
-inline bool vr4300_ex_step(Vr4300Device* vr) {
+inline bool vr4300_ex_step(Vr4300Device* vr, Vr4300Forward forward) {
     Vr4300DecodeLatch& d = vr->decode;
     Vr4300ResultLatch& r = vr->result;
     r.common = d.common;
@@ -96,12 +116,10 @@ inline bool vr4300_ex_step(Vr4300Device* vr) {
     // Forwarding: the result now in the writeback latch is seen by the two operands only (instruction
     // functions that read other entries see the committed values). Register 0 reads as zero without a
     // test: DC turns every result for it into 0 (vr4300_dc_enter).
-    const u64 wd = vr->writeback.dest;
-    const u64 forwarded = vr->writeback.result;
     const u64 ra = vr->regs[first];
     const u64 rb = vr->regs[second];
-    const u64 a = first == wd ? forwarded : ra;
-    const u64 b = second == wd ? forwarded : rb;
+    const u64 a = first == forward.dest ? forward.result : ra;
+    const u64 b = second == forward.dest ? forward.result : rb;
     r.dest = 0;
     if (kAfterAccess) r.request.kind = kRequestNone;
     return fn(vr, iw, a, b) == 0;
@@ -220,10 +238,11 @@ inline void vr4300_cycle(Vr4300Device* vr) {
         return;
     }
     vr4300_wb_step<false>(vr);
-    if (!vr4300_dc_enter(vr)) return;
+    const Vr4300Forward forward = vr4300_dc_copy(vr);
+    if (!vr4300_dc_ready(vr)) return;
     if (vr->result.request.kind != kRequestNone) {
         if (!vr4300_access_and_execute(vr)) return;
-    } else if (!vr4300_ex_step<false, false>(vr)) {
+    } else if (!vr4300_ex_step<false, false>(vr, forward)) {
         return;
     }
     if (!vr4300_rf_step<false>(vr)) return;
