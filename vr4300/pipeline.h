@@ -115,7 +115,7 @@ inline bool vr4300_ex_step(Vr4300Device* vr, Vr4300Forward forward) {
     }
     // Forwarding: the result now in the writeback latch is seen by the two operands only (instruction
     // functions that read other entries see the committed values). Register 0 reads as zero without a
-    // test: DC turns every result for it into 0 (vr4300_dc_enter).
+    // test: DC turns every result for it into 0 (vr4300_dc_copy).
     const u64 ra = vr->regs[first];
     const u64 rb = vr->regs[second];
     const u64 a = first == forward.dest ? forward.result : ra;
