@@ -42,11 +42,23 @@ inline u32 scalar_access(RspDevice* rsp, u32 a, const RspMemRequest& request) {
     return static_cast<u32>(static_cast<i32>(w) >> shift) & load_mask;
 }
 
+// A quad form at a line's start with element 0 moves the whole register, the way microcode mostly uses
+// it: DF does that itself, without calling the executor, and which way the bytes go is a choice of
+// pointers rather than a branch. Every other vector access goes through its executor.
 inline void vector_access(RspDevice* rsp, const RspMemRequest& request, RspVecMemExecFn executor) {
     u16* reg = rsp->vu.vr[request.vector_register];
-    executor(rsp, request.address & (kRspDmemSize - 1), request.element, reg,
-                     _mm_load_si128(reinterpret_cast<const __m128i*>(reg)),
-                     _mm_load_si128(reinterpret_cast<const __m128i*>(request.data)));
+    const u32 a = request.address & (kRspDmemSize - 1);
+    if (__builtin_expect(request.kind == RspMemKind::Quad && ((a & 15) | request.element) == 0, 1)) {
+        // All ones for a load, 0 for a store.
+        const uintptr_t load = uintptr_t{0} - static_cast<uintptr_t>(executor == rsp_vec_load_quad_exec);
+        const uintptr_t line_at = reinterpret_cast<uintptr_t>(rsp->dmem + a), reg_at = reinterpret_cast<uintptr_t>(reg);
+        const auto* from = reinterpret_cast<const __m128i*>((line_at & load) | (reg_at & ~load));
+        auto* to = reinterpret_cast<__m128i*>((reg_at & load) | (line_at & ~load));
+        _mm_store_si128(to, rsp_swap_lane_bytes(_mm_load_si128(from)));
+        return;
+    }
+    executor(rsp, a, request.element, reg, _mm_load_si128(reinterpret_cast<const __m128i*>(reg)),
+             _mm_load_si128(reinterpret_cast<const __m128i*>(request.data)));
 }
 
 }  // namespace rsp_step_detail

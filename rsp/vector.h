@@ -51,6 +51,10 @@ extern const std::array<u16, 1024> RspReciprocalTable;
 // 2k and 2k + 1 of the key pick lane k's source lane.
 alignas(16) extern const std::array<std::array<u8, 16>, 16> RspElementShuffleTable;
 
+// Register bytes are numbered big-endian (element k is bytes 2k high and 2k + 1 low): host-order lanes
+// to big-endian register bytes and back is the same swap both ways.
+inline __m128i rsp_swap_lane_bytes(__m128i v) { return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8)); }
+
 // vt' for element field `element` (0-15): 0 and 1 keep every lane, 2 and 3 give each pair its even or
 // odd lane, 4-7 give each half one of its four lanes, 8-15 broadcast lane e - 8.
 inline __m128i rsp_element_shuffle(__m128i vt, u32 element) {

@@ -31,8 +31,7 @@ inline u32 mask_bits(__m128i mask) { return static_cast<u32>(_mm_movemask_epi8(m
 
 inline __m128i byte_index() { return _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15); }
 
-// Host-order lanes to big-endian register bytes and back (the same swap both ways).
-inline __m128i swap_lane_bytes(__m128i v) { return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8)); }
+inline __m128i swap_lane_bytes(__m128i v) { return rsp_swap_lane_bytes(v); }
 
 // Byte j of the result is byte (j + k) & 15 of v.
 inline __m128i rotate_bytes(__m128i v, u32 k) {
