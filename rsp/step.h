@@ -103,11 +103,10 @@ inline void rsp_step(RspDevice* rsp) {
     rsp->wb.result = forward;
 
     // EX. A vector operation leaves no scalar result; a scalar one returns its result, to which the
-    // step adds the instruction's pc. The latch is written here, in one place, so that the next step's
-    // read of it is served from this store.
+    // step adds the instruction's pc. The step, not the operation, writes the latch, so that the next
+    // step's read of it is served from the store the step made.
     const u32 iw = static_cast<u32>(op_tail), flags = static_cast<u16>(op_tail >> 32);
     const RspResult pc_bits = rsp_result_pc_bits(static_cast<u32>(op_tail >> 48));
-    RspResult result = pc_bits;
     if (flags & RspDecodeFlag::Vector) [[likely]] {
         RspVectorOpFn fn;
         __builtin_memcpy(&fn, &op_head, sizeof fn);
@@ -125,6 +124,7 @@ inline void rsp_step(RspDevice* rsp) {
 #endif
         const __m128i vs = *reg((iw >> 7) & 0x1F0);
         *reg((iw >> 2) & 0x1F0) = fn(rsp, iw, vt, vs, _mm_setzero_si128());
+        ex.result = pc_bits;
     } else {
         RspScalarOpFn fn;
         __builtin_memcpy(&fn, &op_head, sizeof fn);
@@ -133,25 +133,28 @@ inline void rsp_step(RspDevice* rsp) {
         // Register 0 needs no test: it always holds 0 and every result for it is 0.
         const u32 rs = s == fwd_destination ? fwd_value : rsp->regs[s];
         const u32 rt = t == fwd_destination ? fwd_value : rsp->regs[t];
-        result |= fn(rsp, iw, rs, rt);
-    }
-    ex.result = result;
+        const RspResult result = pc_bits | fn(rsp, iw, rs, rt);
+        ex.result = result;
 
-    // RF, with the load interlock: an instruction that reads the register a load has just targeted
-    // waits one step behind a bubble, and IF waits with it.
-    RspFetchLatch& fetch = rsp->if_rf;
-    if (flags & RspDecodeFlag::Load) [[unlikely]] {
-        const u32 target = rsp_result_destination(result);
-        const u32 next_flags = fetch.op.flags, next = fetch.op.iw;
-        if (target != 0 && (((next_flags & RspDecodeFlag::ReadsRs) && ((next >> 21) & 31) == target) ||
-                            ((next_flags & RspDecodeFlag::ReadsRt) && ((next >> 16) & 31) == target))) {
-            rsp->rf_ex.op.fn.scalar = RspScalarOpTable[kBubbleOpId];
-            rsp->rf_ex.op.iw = 0;
-            rsp->rf_ex.op.flags = 0;
-            rsp->rf_ex.op.pc = fetch.op.pc;
-            return;
+        // RF's load interlock: an instruction that reads the register a load has just targeted waits
+        // one step behind a bubble, and IF waits with it. Only scalar-side operations load, so vector
+        // operations skip the test.
+        if (flags & RspDecodeFlag::Load) [[unlikely]] {
+            const u32 target = rsp_result_destination(result);
+            const u32 next_flags = rsp->if_rf.op.flags, next = rsp->if_rf.op.iw;
+            if (target != 0 && (((next_flags & RspDecodeFlag::ReadsRs) && ((next >> 21) & 31) == target) ||
+                                ((next_flags & RspDecodeFlag::ReadsRt) && ((next >> 16) & 31) == target))) {
+                rsp->rf_ex.op.fn.scalar = RspScalarOpTable[kBubbleOpId];
+                rsp->rf_ex.op.iw = 0;
+                rsp->rf_ex.op.flags = 0;
+                rsp->rf_ex.op.pc = rsp->if_rf.op.pc;
+                return;
+            }
         }
     }
+
+    // RF
+    RspFetchLatch& fetch = rsp->if_rf;
     copy_op(&rsp->rf_ex.op, &fetch.op);
 
     // IF
