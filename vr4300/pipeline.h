@@ -144,9 +144,14 @@ template <bool kFaultAware>
 inline bool vr4300_rf_step(Vr4300Device* vr) {
     Vr4300FetchLatch& f = vr->fetch;
     Vr4300DecodeLatch& d = vr->decode;
-    d.common = f.common;
-    if (kFaultAware && f.common.fault != kFaultNone) return true;
+    // The word moving into the decode latch is in a delay slot when the one leaving it is a branch. Its
+    // latch is written in one 16-byte store, the width EX copies it with. The plain cycle has no fault
+    // in the fetch latch.
     const u64 pc = f.common.pc;
+    const u64 fault_and_slot = static_cast<u64>(d.op.flags & kDelaySlotBit) << 32 | (kFaultAware ? f.common.fault : kFaultNone);
+    static_assert(sizeof(Vr4300LatchCommon) == 16 && offsetof(Vr4300LatchCommon, fault) == 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&d.common), _mm_set_epi64x(static_cast<i64>(fault_and_slot), static_cast<i64>(pc)));
+    if (kFaultAware && f.common.fault != kFaultNone) return true;
     // The line of the last hit: it is forgotten whenever the line changes or the keep mask is cleared,
     // so here the line is valid and the word is not nullified.
     if ((pc & ~u64{31}) == f.line_pc) [[likely]] {
@@ -205,13 +210,11 @@ inline void vr4300_ic_step(Vr4300Device* vr) {
         d.op = vr4300_decode_word(iw);
         d.keep_mask = ~0u;
     }
+    // Only the pc: RF takes the delay-slot mark from the decode latch, so the fetch chain from one
+    // cycle to the next is the pc alone.
     const u64 pc = vr->next_fetch_pc;
     vr->next_fetch_pc = pc + 4;
-    // The new fetch latch is written in one 16-byte store: RF copies it whole in the next cycle, and a
-    // copy that spans several smaller stores waits for them to reach the cache.
-    const u64 fault_and_slot = static_cast<u64>(d.op.flags & kDelaySlotBit) << 32 | kFaultNone;
-    static_assert(sizeof(Vr4300LatchCommon) == 16 && offsetof(Vr4300LatchCommon, fault) == 8);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(&f.common), _mm_set_epi64x(static_cast<i64>(fault_and_slot), static_cast<i64>(pc)));
+    f.common.pc = pc;
     // A pc in the line of the last hit lies in the fetch segment.
     if ((pc & ~u64{31}) != f.line_pc && pc - f.segment->start >= f.segment->length) [[unlikely]] {
         if (!vr4300_refresh_fetch_segment(vr, pc)) vr4300_stop_fetch(vr, pc);
