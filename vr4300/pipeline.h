@@ -148,9 +148,11 @@ inline bool vr4300_rf_step(Vr4300Device* vr) {
     // latch is written in one 16-byte store, the width EX copies it with. The plain cycle has no fault
     // in the fetch latch.
     const u64 pc = f.common.pc;
-    const u64 fault_and_slot = static_cast<u64>(d.op.flags & kDelaySlotBit) << 32 | (kFaultAware ? f.common.fault : kFaultNone);
+    const u32 fault = kFaultAware ? f.common.fault : kFaultNone;
+    const u64 fault_and_slot = static_cast<u64>(d.op.flags & kDelaySlotBit) << 32 | fault;
     static_assert(sizeof(Vr4300LatchCommon) == 16 && offsetof(Vr4300LatchCommon, fault) == 8);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(&d.common), _mm_set_epi64x(static_cast<i64>(fault_and_slot), static_cast<i64>(pc)));
+    const __m128i common = _mm_set_epi64x(static_cast<i64>(fault_and_slot), static_cast<i64>(pc));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&d.common), common);
     if (kFaultAware && f.common.fault != kFaultNone) return true;
     // The line of the last hit: it is forgotten whenever the line changes or the keep mask is cleared,
     // so here the line is valid and the word is not nullified.
