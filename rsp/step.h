@@ -115,7 +115,11 @@ inline void rsp_step(RspDevice* rsp) {
         u8* const vr = reinterpret_cast<u8*>(rsp->vu.vr);
         const auto reg = [vr](u32 offset) { return reinterpret_cast<__m128i*>(vr + offset); };
 #if defined(__SSSE3__)
-        const __m128i vt = rsp_element_shuffle(*reg((iw >> 12) & 0x1F0), (iw >> 21) & 15);
+        // The element field's 16-byte shuffle key lies at its field times 16 in the table.
+        static_assert(sizeof RspElementShuffleTable == 256);
+        const __m128i key = _mm_load_si128(
+            reinterpret_cast<const __m128i*>(reinterpret_cast<const u8*>(RspElementShuffleTable.data()) + ((iw >> 17) & 0xF0)));
+        const __m128i vt = _mm_shuffle_epi8(*reg((iw >> 12) & 0x1F0), key);
 #else
         // Without a byte shuffle the permutation is a choice among fixed shuffles; element fields 0
         // and 1 (every lane as it is) skip the choice.
