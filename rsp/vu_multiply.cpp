@@ -49,7 +49,15 @@ __m128i low_if_fits(const Acc& acc) { return _mm_and_si128(acc.low, high_fits_16
 ORVEX_RSP_VOP(vmulf) {
     const Acc acc = rounded_fraction_product(vs, vt);
     store_acc(rsp->vu, acc);
+#if defined(__SSSE3__)
+    // The result straight from the operands: (s t + 0x4000) >> 15 is H, the rounded product's bits
+    // 31-16, which fits in 16 bits except for s = t = -32768; there it is 0x8000 and the clamp 0x7FFF.
+    const __m128i min = splat(0x8000);
+    const __m128i overflow = _mm_and_si128(_mm_cmpeq_epi16(vs, min), _mm_cmpeq_epi16(vt, min));
+    return _mm_add_epi16(_mm_mulhrs_epi16(vs, vt), overflow);
+#else
     return clamp_high(acc);
+#endif
 }
 
 ORVEX_RSP_VOP(vmulu) {
