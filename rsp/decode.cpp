@@ -167,9 +167,13 @@ DecodedOp rsp_decode_word(u32 iw) { return RspDecodeEntryTable[decode_group_inde
 RspPredecoded rsp_predecode_word(u32 iw) {
     const DecodedOp op = rsp_decode_word(iw);
     RspPredecoded entry{};
-    if (op.flags & Vector)
+    if (op.flags & Vector) {
         entry.fn.vector = RspVectorOpTable[op.op_id];
-    else
+#if !defined(__SSSE3__)
+        const u32 element = (iw >> 21) & 15;
+        if (element >= 2) entry.fn.vector = RspVectorOpWithElementTable[element].op[op.op_id];
+#endif
+    } else
         entry.fn.scalar = RspScalarOpTable[op.op_id];
     entry.iw = iw;
     entry.flags = static_cast<u16>(op.flags);

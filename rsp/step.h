@@ -121,10 +121,9 @@ inline void rsp_step(RspDevice* rsp) {
             reinterpret_cast<const __m128i*>(reinterpret_cast<const u8*>(RspElementShuffleTable.data()) + ((iw >> 17) & 0xF0)));
         const __m128i vt = _mm_shuffle_epi8(*reg((iw >> 12) & 0x1F0), key);
 #else
-        // Without a byte shuffle the permutation is a choice among fixed shuffles; element fields 0
-        // and 1 (every lane as it is) skip the choice.
-        __m128i vt = *reg((iw >> 12) & 0x1F0);
-        if (iw & (14u << 21)) vt = rsp_element_shuffle(vt, (iw >> 21) & 15);
+        // Without a byte shuffle the operation of a field that moves lanes permutes vt itself (its
+        // predecode entry is from `RspVectorOpWithElementTable`).
+        const __m128i vt = *reg((iw >> 12) & 0x1F0);
 #endif
         const __m128i vs = *reg((iw >> 7) & 0x1F0);
         *reg((iw >> 2) & 0x1F0) = fn(rsp, iw, vt, vs, _mm_setzero_si128());

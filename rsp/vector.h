@@ -44,6 +44,16 @@ constexpr u32 kRspVectorOpCount = 46;
 // rsp/vu_table.cpp
 extern const RspVectorOpFn RspVectorOpTable[kRspVectorOpCount];
 
+#if !defined(__SSSE3__)
+// rsp/vu_table.cpp, without a byte shuffle: entry [e][op id] permutes vt by element field e with its fixed
+// shuffle, then runs `RspVectorOpTable`[op id]. The predecode entry of an instruction whose field moves
+// lanes (2-15) holds it, so EX makes no choice of shuffle.
+struct RspVectorOpRow {
+    RspVectorOpFn op[kRspVectorOpCount];
+};
+extern const RspVectorOpRow RspVectorOpWithElementTable[16];
+#endif
+
 // rsp/vu_divide.cpp: 512 reciprocal entries, then 512 inverse-square-root entries.
 extern const std::array<u16, 1024> RspReciprocalTable;
 

@@ -1,5 +1,7 @@
 // `RspVectorOpTable` by vector op id, the accumulator read-out, the functions that compute nothing,
 // and the clear of the flags and accumulator at thread start.
+#include <utility>
+
 #include "rsp/rsp.h"
 #include "rsp/vu.h"
 #include "rsp/vu_simd.h"
@@ -70,6 +72,31 @@ const RspVectorOpFn RspVectorOpTable[kRspVectorOpCount] = {
     rsp_vop_vsubc,        // 44 VSUBC
     rsp_vop_vxor,         // 45 VXOR
 };
+
+#if !defined(__SSSE3__)
+namespace {
+
+template <u32 kOpId, u32 kElement>
+ORVEX_RSP_VOP_FN(with_element) {
+    return RspVectorOpTable[kOpId](rsp, iw, rsp_element_shuffle(vt, kElement), vs, zero);
+}
+
+template <u32 kElement, std::size_t... kOpIds>
+constexpr RspVectorOpRow element_row(std::index_sequence<kOpIds...>) {
+    return {{with_element<kOpIds, kElement>...}};
+}
+
+constexpr auto kOpIds = std::make_index_sequence<kRspVectorOpCount>{};
+
+}  // namespace
+
+const RspVectorOpRow RspVectorOpWithElementTable[16] = {
+    element_row<0>(kOpIds),  element_row<1>(kOpIds),  element_row<2>(kOpIds),  element_row<3>(kOpIds),
+    element_row<4>(kOpIds),  element_row<5>(kOpIds),  element_row<6>(kOpIds),  element_row<7>(kOpIds),
+    element_row<8>(kOpIds),  element_row<9>(kOpIds),  element_row<10>(kOpIds), element_row<11>(kOpIds),
+    element_row<12>(kOpIds), element_row<13>(kOpIds), element_row<14>(kOpIds), element_row<15>(kOpIds),
+};
+#endif
 
 void rsp_clear_vector_state(RspDevice* rsp) {
     RspVectorState& vu = rsp->vu;
