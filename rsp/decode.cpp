@@ -180,16 +180,40 @@ RspPredecoded rsp_predecode_word(u32 iw) {
     return entry;
 }
 
+namespace {
+
+RspEntryOffset offset_of_entry(const RspDevice* rsp, const RspPredecoded* entry) {
+    return static_cast<RspEntryOffset>(reinterpret_cast<const u8*>(entry) - reinterpret_cast<const u8*>(rsp));
+}
+
+// An instruction already fetched keeps the word it was fetched as: before its IMEM word changes, each
+// latch that holds the entry is pointed at a copy of it, in a held slot that no other latch uses.
+void hold_fetched_entry(RspDevice* rsp, u32 index) {
+    const RspEntryOffset at = offset_of_entry(rsp, &rsp->predecode[index]);
+    RspEntryOffset* const latches[] = {&rsp->if_rf.op, &rsp->rf_ex.op};
+    if (*latches[0] != at && *latches[1] != at) return;
+    RspPredecoded* slot = &rsp->held[0];
+    for (const RspEntryOffset* latch : latches)
+        if (*latch == offset_of_entry(rsp, slot)) slot = &rsp->held[1];
+    *slot = rsp->predecode[index];
+    for (RspEntryOffset* latch : latches)
+        if (*latch == at) *latch = offset_of_entry(rsp, slot);
+}
+
+}  // namespace
+
 void rsp_write_imem_word(RspDevice* rsp, u32 index, u32 word) {
     index &= kRspImemWords - 1;
+    hold_fetched_entry(rsp, index);
     rsp->imem[index] = word;
     rsp->predecode[index] = rsp_predecode_word(word);
     rsp->predecode[index].pc = static_cast<u16>(4 * index);
 }
 
 void rsp_clear_pipeline(RspDevice* rsp) {
-    RspPredecoded nothing{};
-    nothing.fn.scalar = RspScalarOpTable[0];
+    rsp->bubble = {};
+    rsp->bubble.fn.scalar = RspScalarOpTable[0];
+    const RspEntryOffset nothing = offset_of_entry(rsp, &rsp->bubble);
     rsp->wb = {};
     rsp->ex_df = {};
     rsp->rf_ex = {nothing};

@@ -113,12 +113,18 @@ struct RspResultLatch {  // EX to DF
     RspMemRequest request;
 };
 
+// The fetch and decode latches do not copy the entry of the instruction they hold: they hold where it
+// lies, as a byte offset within `RspDevice`, so a latch moves as one small integer. The offset names
+// an entry of `predecode` or, once the IMEM word under a fetched instruction has been rewritten, a copy
+// of the entry as it was fetched (`held`), or the pipeline's own `bubble`.
+using RspEntryOffset = u32;
+
 struct RspDecodeLatch {  // RF to EX
-    RspPredecoded op;
+    RspEntryOffset op;
 };
 
 struct RspFetchLatch {  // IF to RF
-    RspPredecoded op;
+    RspEntryOffset op;
     u32 fetch_pc;  // 12 bits, a multiple of 4
 };
 
@@ -133,7 +139,14 @@ struct RspDevice {
     alignas(16) u8 dmem[kRspDmemSize];  // big-endian
     u32 imem[kRspImemWords];             // instruction words as values
     RspPredecoded predecode[kRspImemWords];  // `RspPredecodeCache`: entry k decoded from imem[k]
+    RspPredecoded held[2];  // fetched entries whose IMEM word has since been rewritten
+    RspPredecoded bubble;   // what an empty latch or an interlock's bubble holds
 };
+
+// The entry a latch holds.
+inline const RspPredecoded& rsp_latched(const RspDevice* rsp, RspEntryOffset at) {
+    return *reinterpret_cast<const RspPredecoded*>(reinterpret_cast<const u8*>(rsp) + at);
+}
 
 // A scalar instruction's result. A result for register 0 is 0, so register 0 holds 0 at all times and
 // forwarding it gives 0.

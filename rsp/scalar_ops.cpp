@@ -8,7 +8,7 @@ namespace {
 inline u32 sext_imm(u32 iw) { return static_cast<u32>(static_cast<i32>(static_cast<i16>(iw & 0xFFFF))); }
 inline u32 rd_of(u32 iw) { return (iw >> 11) & 31; }
 inline u32 rt_of(u32 iw) { return (iw >> 16) & 31; }
-inline u32 own_pc(const RspDevice* rsp) { return rsp->rf_ex.op.pc; }
+inline u32 own_pc(const RspDevice* rsp) { return rsp_latched(rsp, rsp->rf_ex.op).pc; }
 inline u32 link_of(const RspDevice* rsp) { return 0x1000 | ((own_pc(rsp) + 8) & 0xFFF); }
 
 inline RspResult result(u32 destination, u32 value) { return rsp_scalar_result(destination, value); }

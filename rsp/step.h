@@ -15,13 +15,6 @@ namespace rsp_step_detail {
 
 constexpr u32 kBubbleOpId = 51;  // SLL r0, r0, 0
 
-// The 16 bytes of an operation entry as two 8-byte words.
-inline void copy_op(RspPredecoded* to, const RspPredecoded* from) {
-    u64 words[2];
-    __builtin_memcpy(words, from, sizeof words);
-    __builtin_memcpy(to, words, sizeof words);
-}
-
 inline u32 scalar_access(RspDevice* rsp, u32 a, const RspMemRequest& request) {
     u8* dmem = rsp->dmem;
     u32 w;
@@ -69,9 +62,10 @@ inline void rsp_step(RspDevice* rsp) {
 
     // EX's operation is read first, before WB and DF (which never change it): a call whose target is
     // known early costs far less than one that waits for the target's load.
+    const u8* const op = reinterpret_cast<const u8*>(&rsp_latched(rsp, rsp->rf_ex.op));
     u64 op_head, op_tail;
-    __builtin_memcpy(&op_head, &rsp->rf_ex.op, 8);
-    __builtin_memcpy(&op_tail, reinterpret_cast<const u8*>(&rsp->rf_ex.op) + 8, 8);
+    __builtin_memcpy(&op_head, op, 8);
+    __builtin_memcpy(&op_tail, op + 8, 8);
     RspVecMemExecFn executor = rsp->ex_df.request.executor;  // DF's, for the same reason
     asm("" : "+r"(op_head), "+r"(op_tail), "+r"(executor));
     static_assert(sizeof(RspPredecoded) == 16 && offsetof(RspPredecoded, iw) == 8 && offsetof(RspPredecoded, flags) == 12 &&
@@ -145,13 +139,14 @@ inline void rsp_step(RspDevice* rsp) {
         // operations skip the test.
         if (flags & RspDecodeFlag::Load) [[unlikely]] {
             const u32 target = rsp_result_destination(result);
-            const u32 next_flags = rsp->if_rf.op.flags, next = rsp->if_rf.op.iw;
-            if (target != 0 && (((next_flags & RspDecodeFlag::ReadsRs) && ((next >> 21) & 31) == target) ||
-                                ((next_flags & RspDecodeFlag::ReadsRt) && ((next >> 16) & 31) == target))) {
-                rsp->rf_ex.op.fn.scalar = RspScalarOpTable[kBubbleOpId];
-                rsp->rf_ex.op.iw = 0;
-                rsp->rf_ex.op.flags = 0;
-                rsp->rf_ex.op.pc = rsp->if_rf.op.pc;
+            const RspPredecoded& next = rsp_latched(rsp, rsp->if_rf.op);
+            if (target != 0 && (((next.flags & RspDecodeFlag::ReadsRs) && ((next.iw >> 21) & 31) == target) ||
+                                ((next.flags & RspDecodeFlag::ReadsRt) && ((next.iw >> 16) & 31) == target))) {
+                rsp->bubble.fn.scalar = RspScalarOpTable[kBubbleOpId];
+                rsp->bubble.iw = 0;
+                rsp->bubble.flags = 0;
+                rsp->bubble.pc = next.pc;
+                rsp->rf_ex.op = offsetof(RspDevice, bubble);
                 return;
             }
         }
@@ -159,12 +154,12 @@ inline void rsp_step(RspDevice* rsp) {
 
     // RF
     RspFetchLatch& fetch = rsp->if_rf;
-    copy_op(&rsp->rf_ex.op, &fetch.op);
+    rsp->rf_ex.op = fetch.op;
 
     // IF
     const u32 fetch_pc = fetch.fetch_pc;
     fetch.fetch_pc = (fetch_pc + 4) & 0xFFC;
     // fetch_pc is always a multiple of 4, so 4 * fetch_pc is the byte offset of its 16-byte entry.
     static_assert(sizeof(RspPredecoded) == 16);
-    copy_op(&fetch.op, reinterpret_cast<const RspPredecoded*>(reinterpret_cast<const u8*>(rsp->predecode) + 4 * fetch_pc));
+    fetch.op = offsetof(RspDevice, predecode) + 4 * fetch_pc;
 }

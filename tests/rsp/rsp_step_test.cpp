@@ -98,6 +98,28 @@ TEST(RspStep, JalAtTheEndOfImemLinksPastItAndTakesItsDelaySlotFromZero) {
     EXPECT_EQ(rsp->regs[5], 7u);
 }
 
+// An instruction already fetched runs as it was fetched when its IMEM word is rewritten afterwards;
+// one fetched after the write runs the new word. After two steps the decode latch holds IMEM 0 and the
+// fetch latch IMEM 4 (both then rewritten); after the third the fetch latch holds IMEM 8 as first
+// rewritten, and its second rewrite comes too late for it.
+TEST(RspStep, AnImemWriteLeavesTheInstructionsAlreadyFetchedAsTheyWere) {
+    DevicePtr device = make_device();
+    RspDevice* rsp = &device->rsp;
+    rsp_load_imem(device.get(), 0, {addiu(1, 0, 1), addiu(2, 0, 2), addiu(3, 0, 3), addiu(4, 0, 4), brk()});
+    rsp_start(device.get());
+    rsp_step(rsp);
+    rsp_step(rsp);
+    rsp_load_imem(device.get(), 0, {addiu(1, 0, 100), addiu(2, 0, 200), addiu(3, 0, 300)});
+    rsp_step(rsp);
+    rsp_load_imem(device.get(), 8, {addiu(3, 0, 333)});
+    ASSERT_LE(rsp_run_until_halt(rsp, 50), 50);
+    EXPECT_EQ(rsp->regs[1], 1u);
+    EXPECT_EQ(rsp->regs[2], 2u);
+    EXPECT_EQ(rsp->regs[3], 300u);
+    EXPECT_EQ(rsp->regs[4], 4u);
+    EXPECT_EQ(rsp->imem[2], addiu(3, 0, 333));
+}
+
 TEST(RspStep, BreakRaisesTheInterruptInExAndHaltsAtWb) {
     struct Case {
         u32 start;  // the STATUS write that starts the RSP
