@@ -96,7 +96,6 @@ RspResult rsp_op_load_store(RspDevice* rsp, u32 iw, u32 rs, u32 rt) {
     static constexpr u32 kShift[8] = {24, 16, 0, 0, 24, 16, 0, 0};
     const u32 size = (iw >> 26) & 7;
     RspMemRequest& request = rsp->ex_df.request;
-    request.kind = RspMemKind::Scalar;
     request.address = rs + sext_imm(iw);
     const u32 shift = kShift[size];
     request.data[3] = shift;
@@ -104,12 +103,12 @@ RspResult rsp_op_load_store(RspDevice* rsp, u32 iw, u32 rs, u32 rt) {
         request.data[0] = rt << shift;
         request.data[1] = 0;
         request.data[2] = 0xFFFFFFFFu << shift;
-        return kRspNoResult;
+        return rsp_result_request(RspMemKind::Scalar);
     }
     request.data[0] = 0;
     request.data[1] = kLoadMask[size];
     request.data[2] = 0;
-    return result(rt_of(iw), 0);  // DF reads the value
+    return result(rt_of(iw), 0) | rsp_result_request(RspMemKind::Scalar);  // DF reads the value
 }
 
 }  // namespace

@@ -39,10 +39,10 @@ inline u32 scalar_access(RspDevice* rsp, u32 a, const RspMemRequest& request) {
 // A quad form at a line's start with element 0 moves the whole register, the way microcode mostly uses
 // it: DF does that itself, without calling the executor, and which way the bytes go is a choice of
 // pointers rather than a branch. Every other vector access goes through its executor.
-inline void vector_access(RspDevice* rsp, const RspMemRequest& request, RspVecMemExecFn executor) {
+inline void vector_access(RspDevice* rsp, const RspMemRequest& request, u32 kind, RspVecMemExecFn executor) {
     u16* reg = rsp->vu.vr[request.vector_register];
     const u32 a = request.address & (kRspDmemSize - 1);
-    if (__builtin_expect(request.kind == RspMemKind::Quad && ((a & 15) | request.element) == 0, 1)) {
+    if (__builtin_expect(kind == RspMemKind::Quad && ((a & 15) | request.element) == 0, 1)) {
         // All ones for a load, 0 for a store.
         const uintptr_t load = uintptr_t{0} - static_cast<uintptr_t>(executor == rsp_vec_load_quad_exec);
         const uintptr_t line_at = reinterpret_cast<uintptr_t>(rsp->dmem + a), reg_at = reinterpret_cast<uintptr_t>(reg);
@@ -84,16 +84,16 @@ inline void rsp_step(RspDevice* rsp) {
     // DF
     RspResultLatch& ex = rsp->ex_df;
     RspResult forward = ex.result;
-    if (ex.request.kind != RspMemKind::None) [[unlikely]] {
-        RspMemRequest& request = ex.request;
-        if (request.kind == RspMemKind::Scalar) {
+    // The request's kind is in the result, which DF reads anyway.
+    if (const u32 kind = rsp_result_request_kind(forward); kind != RspMemKind::None) [[unlikely]] {
+        const RspMemRequest& request = ex.request;
+        if (kind == RspMemKind::Scalar) {
             const u32 loaded = scalar_access(rsp, request.address & (kRspDmemSize - 1), request);
             forward = (forward & ~RspResult{0xFFFFFFFF}) | (rsp_result_destination(forward) != 0 ? loaded : 0);
         } else {
             forward &= rsp_result_pc_bits(0xFFFF);
-            vector_access(rsp, request, executor);
+            vector_access(rsp, request, kind, executor);
         }
-        request.kind = RspMemKind::None;
     }
     rsp->wb.result = forward;
 

@@ -83,10 +83,8 @@ inline u32 vec_address(u32 iw, u32 rs, u32 scale) {
     return rs + (offset << scale);
 }
 
-inline RspMemRequest& begin_request(RspDevice* rsp, u32 iw, u32 kind, u32 address, RspVecMemExecFn load,
-                                    RspVecMemExecFn store) {
+inline RspMemRequest& begin_request(RspDevice* rsp, u32 iw, u32 address, RspVecMemExecFn load, RspVecMemExecFn store) {
     RspMemRequest& request = rsp->ex_df.request;
-    request.kind = kind;
     request.address = address;
     request.element = (iw >> 7) & 15;
     request.vector_register = (iw >> 16) & 31;
@@ -103,10 +101,10 @@ inline void set_mask(RspMemRequest& request, __m128i mask) {
 // LBV, LSV, LLV, LDV / SBV, SSV, SLV, SDV: 1 << (rd & 3) bytes.
 RspResult rsp_op_vec_ldst_element(RspDevice* rsp, u32 iw, u32 rs, u32) {
     const u32 scale = (iw >> 11) & 3;
-    RspMemRequest& request = begin_request(rsp, iw, RspMemKind::Element, vec_address(iw, rs, scale),
-                                           rsp_vec_load_element_exec, rsp_vec_store_element_exec);
+    RspMemRequest& request = begin_request(rsp, iw, vec_address(iw, rs, scale), rsp_vec_load_element_exec,
+                                           rsp_vec_store_element_exec);
     set_mask(request, bytes_below(1u << scale));
-    return kRspNoResult;
+    return rsp_result_request(RspMemKind::Element);
 }
 
 // LPV, LUV / SPV, SUV: eight bytes, one per lane, at bit 8 (packed) or bit 7 (unsigned packed) of the lane.
@@ -114,11 +112,11 @@ RspResult rsp_op_vec_ldst_packed(RspDevice* rsp, u32 iw, u32 rs, u32) {
     static constexpr u32 kPackedKinds[6] = {5, 8, 4, 3, 0x15, 0x0B};
     const u32 rd = (iw >> 11) & 31;
     const u32 kind = kPackedKinds[(rd - 6) % 6];
-    RspMemRequest& request = begin_request(rsp, iw, kind, vec_address(iw, rs, 3), rsp_vec_load_packed_exec,
-                                           rsp_vec_store_packed_exec);
+    RspMemRequest& request =
+        begin_request(rsp, iw, vec_address(iw, rs, 3), rsp_vec_load_packed_exec, rsp_vec_store_packed_exec);
     request.data[0] = kind == RspMemKind::UnsignedPacked ? 7 : 8;
     request.data[1] = request.data[2] = request.data[3] = 0;
-    return kRspNoResult;
+    return rsp_result_request(kind);
 }
 
 // LQV, LRV / SQV, SRV: the part of the 16-byte line from the address on (quad) or before it (rest).
@@ -129,12 +127,11 @@ namespace {
 template <u32 kKind, RspVecMemExecFn kExecutor>
 RspResult line_request(RspDevice* rsp, u32 iw, u32 rs) {
     RspMemRequest& request = rsp->ex_df.request;
-    request.kind = kKind;
     request.address = vec_address(iw, rs, 4);
     request.element = kKind == RspMemKind::Rest ? 0 : (iw >> 7) & 15;
     request.vector_register = (iw >> 16) & 31;
     request.executor = kExecutor;
-    return kRspNoResult;
+    return rsp_result_request(kKind);
 }
 
 }  // namespace
