@@ -217,5 +217,5 @@ void rsp_clear_pipeline(RspDevice* rsp) {
     rsp->wb = {};
     rsp->ex_df = {};
     rsp->rf_ex = {nothing};
-    rsp->if_rf = {nothing, 0};
+    rsp->if_rf = {nothing, 0, 0};
 }

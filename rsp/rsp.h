@@ -68,23 +68,25 @@ using RspVecMemExecFn = void (*)(RspDevice* rsp, u32 address, u32 element, u16* 
 
 // A result in flight, one 8-byte word so a latch moves with one copy: the value in bits 0-31, the
 // destination (an `RspRegIndex`) in bits 32-39, the kind of the memory request DF carries out for the
-// instruction (an `RspMemKind`, None for all but loads and stores) in bits 40-47 and the pc of the
-// instruction it belongs to in bits 48-59.
+// instruction (an `RspMemKind`, None for all but loads and stores) in bits 40-47, the pc of the
+// instruction it belongs to in bits 48-59 and, in bit 63, `kRspRedirect`.
 using RspResult = u64;
 constexpr RspResult rsp_result_pc_bits(u32 pc) { return static_cast<u64>(pc) << 48; }
 constexpr RspResult rsp_result_request(u32 kind) { return static_cast<u64>(kind) << 40; }
 constexpr RspResult rsp_result(u32 destination, u32 value) { return (static_cast<u64>(destination) << 32) | value; }
 constexpr RspResult kRspNoResult = 0;  // register 0 gets 0
+// A taken branch or jump: IF fetches from the fetch latch's `branch_target` next.
+constexpr RspResult kRspRedirect = RspResult{1} << 63;
 
 // One scalar instruction in EX: it returns its result (destination and value, `kRspNoResult` when it
-// has none) and may set the fetch PC (branches) or the memory request, whose kind its result then
-// names (`rsp_result_request`). The step adds the pc and
+// has none) and may set the fetch latch's branch target or the memory request, which its result then
+// names (`kRspRedirect`, `rsp_result_request`). The step adds the pc and
 // writes the result latch itself, so the next step reads the latch as the step wrote it.
 using RspScalarOpFn = RspResult (*)(RspDevice* rsp, u32 iw, u32 rs, u32 rt);
 constexpr u32 rsp_result_value(RspResult r) { return static_cast<u32>(r); }
 constexpr u32 rsp_result_destination(RspResult r) { return static_cast<u32>(r >> 32) & 0xFF; }
 constexpr u32 rsp_result_request_kind(RspResult r) { return static_cast<u32>(r >> 40) & 0xFF; }
-constexpr u32 rsp_result_pc(RspResult r) { return static_cast<u32>(r >> 48); }
+constexpr u32 rsp_result_pc(RspResult r) { return static_cast<u32>(r >> 48) & 0xFFF; }
 
 // One IMEM word as the pipeline carries it: the operation that executes it in EX (scalar or vector by
 // the Vector flag), the word, the low 16 bits of its `RspDecodeFlags` (all the step tests) and its own
@@ -129,7 +131,8 @@ struct RspDecodeLatch {  // RF to EX
 
 struct RspFetchLatch {  // IF to RF
     RspEntryOffset op;
-    u32 fetch_pc;  // 12 bits, a multiple of 4
+    u32 fetch_pc;       // 12 bits, a multiple of 4
+    u32 branch_target;  // where a taken branch in EX sends IF (12 bits, a multiple of 4)
 };
 
 struct RspDevice {

@@ -1,5 +1,5 @@
-// The RSP's scalar instructions and `RspScalarOpTable`. Arithmetic is 32-bit and never traps; branches
-// and jumps write the fetch PC in EX, so exactly one delay-slot instruction follows them. Addresses and
+// The RSP's scalar instructions and `RspScalarOpTable`. Arithmetic is 32-bit and never traps; a taken
+// branch or jump hands IF its target in EX, so exactly one delay-slot instruction follows it. Addresses and
 // link values live in the 12-bit IMEM space; a link carries bit 12 set (0x1000 | next-but-one pc).
 #include "rsp/rsp.h"
 
@@ -13,8 +13,13 @@ inline u32 link_of(const RspDevice* rsp) { return 0x1000 | ((own_pc(rsp) + 8) & 
 
 inline RspResult result(u32 destination, u32 value) { return rsp_scalar_result(destination, value); }
 
-inline void branch_if(RspDevice* rsp, u32 iw, bool taken) {
-    if (taken) rsp->if_rf.fetch_pc = (own_pc(rsp) + 4 + (sext_imm(iw) << 2)) & 0xFFC;
+inline RspResult jump_to(RspDevice* rsp, u32 target) {
+    rsp->if_rf.branch_target = target & 0xFFC;
+    return kRspRedirect;
+}
+
+inline RspResult branch_if(RspDevice* rsp, u32 iw, bool taken) {
+    return taken ? jump_to(rsp, own_pc(rsp) + 4 + (sext_imm(iw) << 2)) : kRspNoResult;
 }
 
 RspResult rsp_op_ignored(RspDevice*, u32, u32, u32) { return kRspNoResult; }
@@ -61,32 +66,26 @@ RspResult rsp_op_slti(RspDevice*, u32 iw, u32 rs, u32) {
 RspResult rsp_op_sltiu(RspDevice*, u32 iw, u32 rs, u32) { return result(rt_of(iw), rs < sext_imm(iw)); }
 
 RspResult rsp_op_beq_bne(RspDevice* rsp, u32 iw, u32 rs, u32 rt) {
-    branch_if(rsp, iw, (rs == rt) != ((iw >> 26) & 1));
-    return kRspNoResult;
+    return branch_if(rsp, iw, (rs == rt) != ((iw >> 26) & 1));
 }
 // BLEZ (opcode 6) and BGTZ (opcode 7).
 RspResult rsp_op_bgtz_blez(RspDevice* rsp, u32 iw, u32 rs, u32) {
-    branch_if(rsp, iw, (static_cast<i32>(rs) <= 0) != ((iw >> 26) & 1));
-    return kRspNoResult;
+    return branch_if(rsp, iw, (static_cast<i32>(rs) <= 0) != ((iw >> 26) & 1));
 }
 // BLTZ and BGEZ: rt bit 0 selects "greater or equal".
 RspResult rsp_op_bgez_bltz(RspDevice* rsp, u32 iw, u32 rs, u32) {
-    branch_if(rsp, iw, (static_cast<i32>(rs) < 0) != ((iw >> 16) & 1));
-    return kRspNoResult;
+    return branch_if(rsp, iw, (static_cast<i32>(rs) < 0) != ((iw >> 16) & 1));
 }
 // The linking forms write r31 whether or not the branch is taken.
 RspResult rsp_op_bgezal_bltzal(RspDevice* rsp, u32 iw, u32 rs, u32) {
-    branch_if(rsp, iw, (static_cast<i32>(rs) < 0) != ((iw >> 16) & 1));
-    return result(31, link_of(rsp));
+    return branch_if(rsp, iw, (static_cast<i32>(rs) < 0) != ((iw >> 16) & 1)) | result(31, link_of(rsp));
 }
 
 RspResult rsp_op_j_jal(RspDevice* rsp, u32 iw, u32, u32) {
-    rsp->if_rf.fetch_pc = (iw << 2) & 0xFFC;
-    return (iw & (1u << 26)) ? result(31, link_of(rsp)) : kRspNoResult;
+    return jump_to(rsp, iw << 2) | ((iw & (1u << 26)) ? result(31, link_of(rsp)) : kRspNoResult);
 }
 RspResult rsp_op_jr_jalr(RspDevice* rsp, u32 iw, u32 rs, u32) {
-    rsp->if_rf.fetch_pc = rs & 0xFFC;
-    return (iw & 1) ? result(rd_of(iw), link_of(rsp)) : kRspNoResult;
+    return jump_to(rsp, rs) | ((iw & 1) ? result(rd_of(iw), link_of(rsp)) : kRspNoResult);
 }
 
 // LB, LH, LW, LBU, LHU and SB, SH, SW: DF reads the four bytes at the address and shifts the wanted

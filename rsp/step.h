@@ -102,6 +102,7 @@ inline void rsp_step(RspDevice* rsp) {
     // step's read of it is served from the store the step made.
     const u32 iw = static_cast<u32>(op_tail), flags = static_cast<u16>(op_tail >> 32);
     const RspResult pc_bits = rsp_result_pc_bits(static_cast<u32>(op_tail >> 48));
+    bool redirect = false;
     if (flags & RspDecodeFlag::Vector) [[likely]] {
         RspVectorOpFn fn;
         __builtin_memcpy(&fn, &op_head, sizeof fn);
@@ -133,6 +134,7 @@ inline void rsp_step(RspDevice* rsp) {
         const u32 rt = t == fwd_destination ? fwd_value : rsp->regs[t];
         const RspResult result = pc_bits | fn(rsp, iw, rs, rt);
         ex.result = result;
+        redirect = (result & kRspRedirect) != 0;
 
         // RF's load interlock: an instruction that reads the register a load has just targeted waits
         // one step behind a bubble, and IF waits with it. Only scalar-side operations load, so vector
@@ -156,8 +158,8 @@ inline void rsp_step(RspDevice* rsp) {
     RspFetchLatch& fetch = rsp->if_rf;
     rsp->rf_ex.op = fetch.op;
 
-    // IF
-    const u32 fetch_pc = fetch.fetch_pc;
+    // IF. Only the step writes the fetch pc; a taken branch leaves its target beside it.
+    const u32 fetch_pc = redirect ? fetch.branch_target : fetch.fetch_pc;
     fetch.fetch_pc = (fetch_pc + 4) & 0xFFC;
     // fetch_pc is always a multiple of 4, so 4 * fetch_pc is the byte offset of its 16-byte entry.
     static_assert(sizeof(RspPredecoded) == 16);
