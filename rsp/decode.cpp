@@ -177,6 +177,13 @@ RspPredecoded rsp_predecode_word(u32 iw) {
         entry.fn.scalar = RspScalarOpTable[op.op_id];
     entry.iw = iw;
     entry.flags = static_cast<u16>(op.flags);
+    if (op.flags & Vector) {
+        static_assert(sizeof(RspVectorState::vr[0]) == 16 && sizeof RspElementShuffleTable[0] == 16);
+        entry.vt_at = static_cast<u16>(16 * ((iw >> 16) & 31));
+        entry.vs_at = static_cast<u16>(16 * ((iw >> 11) & 31));
+        entry.vd_at = static_cast<u16>(16 * ((iw >> 6) & 31));
+        entry.key_at = static_cast<u16>(16 * ((iw >> 21) & 15));
+    }
     return entry;
 }
 
@@ -208,6 +215,7 @@ void rsp_write_imem_word(RspDevice* rsp, u32 index, u32 word) {
     rsp->imem[index] = word;
     rsp->predecode[index] = rsp_predecode_word(word);
     rsp->predecode[index].pc = static_cast<u16>(4 * index);
+    rsp->predecode[index].pc_bits = rsp_result_pc_bits(4 * index);
 }
 
 void rsp_clear_pipeline(RspDevice* rsp) {

@@ -89,8 +89,9 @@ constexpr u32 rsp_result_request_kind(RspResult r) { return static_cast<u32>(r >
 constexpr u32 rsp_result_pc(RspResult r) { return static_cast<u32>(r >> 48) & 0xFFF; }
 
 // One IMEM word as the pipeline carries it: the operation that executes it in EX (scalar or vector by
-// the Vector flag), the word, the low 16 bits of its `RspDecodeFlags` (all the step tests) and its own
-// IMEM address. 16 bytes, moved from latch to latch in one copy.
+// the Vector flag), the word, the low 16 bits of its `RspDecodeFlags` (all the step tests), its own
+// IMEM address, and what EX would otherwise cut from the word on every step: the pc as a result's pc
+// bits and, for a vector instruction, where its registers and its element field's shuffle key lie.
 struct RspPredecoded {
     union {
         RspScalarOpFn scalar;
@@ -99,6 +100,9 @@ struct RspPredecoded {
     u32 iw;
     u16 flags;
     u16 pc;
+    RspResult pc_bits;        // rsp_result_pc_bits(pc)
+    u16 vt_at, vs_at, vd_at;  // byte offsets of VR[vt], VR[vs] and VR[vd] in the register file
+    u16 key_at;               // byte offset of the element field's key in `RspElementShuffleTable`
 };
 
 struct RspWritebackLatch {  // DF to WB

@@ -68,8 +68,9 @@ inline void rsp_step(RspDevice* rsp) {
     __builtin_memcpy(&op_tail, op + 8, 8);
     RspVecMemExecFn executor = rsp->ex_df.request.executor;  // DF's, for the same reason
     asm("" : "+r"(op_head), "+r"(op_tail), "+r"(executor));
-    static_assert(sizeof(RspPredecoded) == 16 && offsetof(RspPredecoded, iw) == 8 && offsetof(RspPredecoded, flags) == 12 &&
+    static_assert(sizeof(RspPredecoded) == 32 && offsetof(RspPredecoded, iw) == 8 && offsetof(RspPredecoded, flags) == 12 &&
                   offsetof(RspPredecoded, pc) == 14);
+    const RspPredecoded& entry = *reinterpret_cast<const RspPredecoded*>(op);
 
     // WB. Only BREAK targets STATUS: it sets halt and broke atomically on top of whatever STATUS is now.
     {
@@ -101,28 +102,25 @@ inline void rsp_step(RspDevice* rsp) {
     // step adds the instruction's pc. The step, not the operation, writes the latch, so that the next
     // step's read of it is served from the store the step made.
     const u32 iw = static_cast<u32>(op_tail), flags = static_cast<u16>(op_tail >> 32);
-    const RspResult pc_bits = rsp_result_pc_bits(static_cast<u32>(op_tail >> 48));
+    const RspResult pc_bits = entry.pc_bits;
     bool redirect = false;
     if (flags & RspDecodeFlag::Vector) [[likely]] {
         RspVectorOpFn fn;
         __builtin_memcpy(&fn, &op_head, sizeof fn);
-        // A register's byte offset is its field times 16, cut from the word with one shift and mask.
-        static_assert(sizeof rsp->vu.vr[0] == 16);
+        // The entry holds the registers' byte offsets, so EX cuts no fields from the word.
         u8* const vr = reinterpret_cast<u8*>(rsp->vu.vr);
         const auto reg = [vr](u32 offset) { return reinterpret_cast<__m128i*>(vr + offset); };
 #if defined(__SSSE3__)
-        // The element field's 16-byte shuffle key lies at its field times 16 in the table.
-        static_assert(sizeof RspElementShuffleTable == 256);
         const __m128i key = _mm_load_si128(
-            reinterpret_cast<const __m128i*>(reinterpret_cast<const u8*>(RspElementShuffleTable.data()) + ((iw >> 17) & 0xF0)));
-        const __m128i vt = _mm_shuffle_epi8(*reg((iw >> 12) & 0x1F0), key);
+            reinterpret_cast<const __m128i*>(reinterpret_cast<const u8*>(RspElementShuffleTable.data()) + entry.key_at));
+        const __m128i vt = _mm_shuffle_epi8(*reg(entry.vt_at), key);
 #else
         // Without a byte shuffle the operation of a field that moves lanes permutes vt itself (its
         // predecode entry is from `RspVectorOpWithElementTable`).
-        const __m128i vt = *reg((iw >> 12) & 0x1F0);
+        const __m128i vt = *reg(entry.vt_at);
 #endif
-        const __m128i vs = *reg((iw >> 7) & 0x1F0);
-        *reg((iw >> 2) & 0x1F0) = fn(rsp, iw, vt, vs, _mm_setzero_si128());
+        const __m128i vs = *reg(entry.vs_at);
+        *reg(entry.vd_at) = fn(rsp, iw, vt, vs, _mm_setzero_si128());
         ex.result = pc_bits;
     } else {
         RspScalarOpFn fn;
@@ -148,6 +146,7 @@ inline void rsp_step(RspDevice* rsp) {
                 rsp->bubble.iw = 0;
                 rsp->bubble.flags = 0;
                 rsp->bubble.pc = next.pc;
+                rsp->bubble.pc_bits = next.pc_bits;
                 rsp->rf_ex.op = offsetof(RspDevice, bubble);
                 return;
             }
@@ -161,7 +160,7 @@ inline void rsp_step(RspDevice* rsp) {
     // IF. Only the step writes the fetch pc; a taken branch leaves its target beside it.
     const u32 fetch_pc = redirect ? fetch.branch_target : fetch.fetch_pc;
     fetch.fetch_pc = (fetch_pc + 4) & 0xFFC;
-    // fetch_pc is always a multiple of 4, so 4 * fetch_pc is the byte offset of its 16-byte entry.
-    static_assert(sizeof(RspPredecoded) == 16);
-    fetch.op = offsetof(RspDevice, predecode) + 4 * fetch_pc;
+    // fetch_pc is always a multiple of 4, so 8 * fetch_pc is the byte offset of its 32-byte entry.
+    static_assert(sizeof(RspPredecoded) == 32);
+    fetch.op = offsetof(RspDevice, predecode) + 8 * fetch_pc;
 }
