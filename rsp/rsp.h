@@ -80,8 +80,8 @@ constexpr RspResult kRspRedirect = RspResult{1} << 63;
 
 // One scalar instruction in EX: it returns its result (destination and value, `kRspNoResult` when it
 // has none) and may set the fetch latch's branch target or the memory request, which its result then
-// names (`kRspRedirect`, `rsp_result_request`). The step adds the pc and
-// writes the result latch itself, so the next step reads the latch as the step wrote it.
+// names (`kRspRedirect`, `rsp_result_request`). The step adds the pc and writes the result latch
+// itself, so the next step reads the latch as the step wrote it.
 using RspScalarOpFn = RspResult (*)(RspDevice* rsp, u32 iw, u32 rs, u32 rt);
 constexpr u32 rsp_result_value(RspResult r) { return static_cast<u32>(r); }
 constexpr u32 rsp_result_destination(RspResult r) { return static_cast<u32>(r >> 32) & 0xFF; }

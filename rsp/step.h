@@ -68,8 +68,8 @@ inline void rsp_step(RspDevice* rsp) {
     __builtin_memcpy(&op_tail, op + 8, 8);
     RspVecMemExecFn executor = rsp->ex_df.request.executor;  // DF's, for the same reason
     asm("" : "+r"(op_head), "+r"(op_tail), "+r"(executor));
-    static_assert(sizeof(RspPredecoded) == 32 && offsetof(RspPredecoded, iw) == 8 && offsetof(RspPredecoded, flags) == 12 &&
-                  offsetof(RspPredecoded, pc) == 14);
+    static_assert(sizeof(RspPredecoded) == 32 && offsetof(RspPredecoded, iw) == 8 &&
+                  offsetof(RspPredecoded, flags) == 12 && offsetof(RspPredecoded, pc) == 14);
     const RspPredecoded& entry = *reinterpret_cast<const RspPredecoded*>(op);
 
     // WB. Only BREAK targets STATUS: it sets halt and broke atomically on top of whatever STATUS is now.
@@ -111,8 +111,8 @@ inline void rsp_step(RspDevice* rsp) {
         u8* const vr = reinterpret_cast<u8*>(rsp->vu.vr);
         const auto reg = [vr](u32 offset) { return reinterpret_cast<__m128i*>(vr + offset); };
 #if defined(__SSSE3__)
-        const __m128i key = _mm_load_si128(
-            reinterpret_cast<const __m128i*>(reinterpret_cast<const u8*>(RspElementShuffleTable.data()) + entry.key_at));
+        const u8* const keys = reinterpret_cast<const u8*>(RspElementShuffleTable.data());
+        const __m128i key = _mm_load_si128(reinterpret_cast<const __m128i*>(keys + entry.key_at));
         const __m128i vt = _mm_shuffle_epi8(*reg(entry.vt_at), key);
 #else
         // Without a byte shuffle the operation of a field that moves lanes permutes vt itself (its
