@@ -1,6 +1,6 @@
 // Integer arithmetic, logic, shifts, multiply and divide, and the HI/LO moves. All arithmetic is on
 // 64-bit registers; the 32-bit forms sign-extend their 32-bit result. Nothing traps: ADD, SUB, ADDI, DADD,
-// DSUB and DADDI behave as their unsigned twins, and a zero divisor leaves HI and LO as they were.
+// DSUB and DADDI behave as their unsigned twins, and a zero divisor gives what the divider's steps leave.
 #include "vr4300/ops.h"
 
 using namespace vr4300_fields;
@@ -11,6 +11,12 @@ constexpr u32 kDivCycles = 36;
 constexpr u32 kDdivCycles = 68;
 
 u64 lo32(u64 v) { return static_cast<u32>(v); }
+
+// A zero divisor is not trapped: the divider's steps then all set their quotient bit and subtract
+// nothing, so the quotient is all ones (the signed forms give +1 instead for a negative dividend) and
+// the remainder is the dividend; the 32-bit forms sign-extend both from 32 bits.
+constexpr u64 kQuotientByZero = ~0ull;
+u64 signed_quotient_by_zero(i64 dividend) { return dividend < 0 ? 1 : kQuotientByZero; }
 }  // namespace
 
 int vr4300_op_ignored(Vr4300Device*, u32, u64, u64) { return 0; }
@@ -210,12 +216,18 @@ int vr4300_op_div_divu(Vr4300Device* vr, u32 iw, u64 rs, u64 rt_value) {
         if (b != 0) {
             vr->regs[kRegLo] = sext32(static_cast<u32>(a / b));
             vr->regs[kRegHi] = sext32(static_cast<u32>(a % b));
+        } else {
+            vr->regs[kRegLo] = kQuotientByZero;
+            vr->regs[kRegHi] = sext32(static_cast<u32>(a));
         }
     } else {
         i64 a = static_cast<i32>(rs), b = static_cast<i32>(rt_value);
         if (b != 0) {
             vr->regs[kRegLo] = sext32(static_cast<u32>(a / b));
             vr->regs[kRegHi] = sext32(static_cast<u32>(a % b));
+        } else {
+            vr->regs[kRegLo] = signed_quotient_by_zero(a);
+            vr->regs[kRegHi] = static_cast<u64>(a);
         }
     }
     return vr4300_multi_cycle(vr, kDivCycles);
@@ -229,6 +241,9 @@ int vr4300_op_ddiv(Vr4300Device* vr, u32, u64 rs, u64 rt_value) {
     } else if (b != 0) {
         vr->regs[kRegLo] = static_cast<u64>(a / b);
         vr->regs[kRegHi] = static_cast<u64>(a % b);
+    } else {
+        vr->regs[kRegLo] = signed_quotient_by_zero(a);
+        vr->regs[kRegHi] = rs;
     }
     return vr4300_multi_cycle(vr, kDdivCycles);
 }
@@ -237,6 +252,9 @@ int vr4300_op_ddivu(Vr4300Device* vr, u32, u64 rs, u64 rt_value) {
     if (rt_value != 0) {
         vr->regs[kRegLo] = rs / rt_value;
         vr->regs[kRegHi] = rs % rt_value;
+    } else {
+        vr->regs[kRegLo] = kQuotientByZero;
+        vr->regs[kRegHi] = rs;
     }
     return vr4300_multi_cycle(vr, kDdivCycles);
 }

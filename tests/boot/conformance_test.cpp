@@ -3,7 +3,6 @@
 // result cell reads PASS. The cartridges come from the folder ORVEX_TESTROMS names.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "boot/boot_machine.h"
@@ -14,34 +13,11 @@ constexpr std::uint32_t kSettleFields = 120;
 
 class Conformance : public testing::TestWithParam<const char*> {};
 
-// Lines of a published screen that this machine is known to draw differently, by design.
-struct KnownDeparture {
-    const char* cartridge;
-    std::uint32_t first_line;
-    std::uint32_t end_line;
-    const char* why;
-};
-
-// This machine's divider leaves HI and LO unchanged on a zero divisor; the published screen was taken
-// on hardware that gives LO = all ones and HI = the dividend there. Its last two cases divide by zero.
-const KnownDeparture kKnownDepartures[] = {
-    {"CPUDIVU", 192, 232, "DIVU by zero keeps HI and LO"},
-};
-
-const KnownDeparture* known_departure(const std::string& cartridge) {
-    for (const KnownDeparture& d : kKnownDepartures)
-        if (cartridge == d.cartridge) return &d;
-    return nullptr;
-}
-
-std::uint64_t differing_pixels(const Frame& a, const Frame& b, const KnownDeparture* skip) {
+std::uint64_t differing_pixels(const Frame& a, const Frame& b) {
     if (a.width != b.width || a.height != b.height) return ~std::uint64_t{0};
     std::uint64_t count = 0;
-    for (std::size_t p = 0; p + 2 < a.rgb.size(); p += 3) {
-        const std::uint64_t line = p / 3 / a.width;
-        if (skip && line >= skip->first_line && line < skip->end_line) continue;
+    for (std::size_t p = 0; p + 2 < a.rgb.size(); p += 3)
         count += a.rgb[p] != b.rgb[p] || a.rgb[p + 1] != b.rgb[p + 1] || a.rgb[p + 2] != b.rgb[p + 2];
-    }
     return count;
 }
 
@@ -56,16 +32,11 @@ TEST_P(Conformance, ShowsThePublishedScreen) {
     const Frame expected = frame_crop(frame_read_ppm(folder + "/" + name + ".expected.ppm"), kWindowHeight);
     ASSERT_EQ(expected.height, kWindowHeight) << name << ".expected.ppm is missing or malformed";
 
-    const KnownDeparture* departure = known_departure(name);
-    if (departure)
-        std::printf("%s: lines %u-%u not compared (%s)\n", name.c_str(), departure->first_line, departure->end_line - 1,
-                    departure->why);
-
     FrameReader reader;
     DevicePtr device = make_device(images.config(reader.with_window(headless_config())));
     // By then the program has long finished drawing its table.
     const Frame frame = reader.run(device.get(), kSettleFields);
-    const std::uint64_t differing = differing_pixels(frame, expected, departure);
+    const std::uint64_t differing = differing_pixels(frame, expected);
     if (differing != 0) {
         const char* level = std::getenv("ORVEX_LEVEL");
         const std::string actual =

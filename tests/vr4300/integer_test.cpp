@@ -46,14 +46,6 @@ const Case kCases[] = {
     {"SLTI", imm(10, 0xFFFF), 0xFFFFFFFFFFFFFFFE, 0, 1, kHiPreset, kLoPreset},
     {"NOR", special(39), 0xF0, 0x0F, 0xFFFFFFFFFFFFFF00, kHiPreset, kLoPreset},
     {"XORI zero-extends", imm(14, 0x8001), 1, 0, 0x8000, kHiPreset, kLoPreset},
-    {"DIV 0x80000000 / -1", special(26), 0x80000000, kAll, kT2Preset, 0, 0xFFFFFFFF80000000},
-    {"DIV -7 / 2", special(26), static_cast<u64>(-7), 2, kT2Preset, kAll, 0xFFFFFFFFFFFFFFFD},
-    {"DIVU 0xFFFFFFFF / 2", special(27), 0xFFFFFFFF, 2, kT2Preset, 1, 0x7FFFFFFF},
-    {"DIV by zero keeps HI and LO", special(26), 5, 0, kT2Preset, kHiPreset, kLoPreset},
-    {"DDIV INT64_MIN / -1", special(30), kMin64, kAll, kT2Preset, 0, kMin64},
-    {"DDIV -7 / 2", special(30), static_cast<u64>(-7), 2, kT2Preset, kAll, static_cast<u64>(-3)},
-    {"DDIVU by zero keeps HI and LO", special(31), 5, 0, kT2Preset, kHiPreset, kLoPreset},
-    {"DDIVU", special(31), kAll, 16, kT2Preset, 15, 0x0FFFFFFFFFFFFFFF},
     {"MULT signed", special(24), static_cast<u64>(-2), 3, kT2Preset, kAll, static_cast<u64>(-6)},
     {"MULTU 0xFFFFFFFF squared", special(25), 0xFFFFFFFF, 0xFFFFFFFF, kT2Preset, 0xFFFFFFFFFFFFFFFE, 1},
     {"DMULT -1 * 1", special(28), kAll, 1, kT2Preset, kAll, kAll},
@@ -65,24 +57,70 @@ const Case kCases[] = {
     {"SC leaves rt", mips_i(56, kT0, kT2, 0), 0x80003000, 0, kT2Preset, kHiPreset, kLoPreset},
 };
 
+// Runs `iw` once on the operands rs and rt, with HI, LO and t2 preset, until the program idles.
+Vr4300Harness run_single(u32 iw, u64 rs, u64 rt) {
+    std::vector<u8> program = load_program("vr4300/programs/single");
+    patch_after_marker(program, 0, iw);
+    Vr4300Harness h(program, false);
+    h.set_rdram_doubleword(0x1000, rs);
+    h.set_rdram_doubleword(0x1008, rt);
+    h.set_rdram_doubleword(0x1010, kHiPreset);
+    h.set_rdram_doubleword(0x1018, kLoPreset);
+    h.set_rdram_doubleword(0x1020, kT2Preset);
+    h.set_rdram_doubleword(0x1028, 0xFFFFFFFF80003000);
+    h.set_rdram_doubleword(0x1030, kStatusKernelCu1);
+    h.run(20'000);
+    return h;
+}
+
 TEST(Vr4300Integer, EdgeCases) {
     for (const Case& c : kCases) {
-        std::vector<u8> program = load_program("vr4300/programs/single");
-        patch_after_marker(program, 0, c.iw);
-        Vr4300Harness h(program, false);
-        h.set_rdram_doubleword(0x1000, c.rs);
-        h.set_rdram_doubleword(0x1008, c.rt);
-        h.set_rdram_doubleword(0x1010, kHiPreset);
-        h.set_rdram_doubleword(0x1018, kLoPreset);
-        h.set_rdram_doubleword(0x1020, kT2Preset);
-        h.set_rdram_doubleword(0x1028, 0xFFFFFFFF80003000);
-        h.set_rdram_doubleword(0x1030, kStatusKernelCu1);
-        h.run(20'000);
+        Vr4300Harness h = run_single(c.iw, c.rs, c.rt);
         ASSERT_TRUE(h.idle()) << c.name << "\n" << h.dump();
         EXPECT_EQ(h.reg(kT2), c.t2) << c.name;
         EXPECT_EQ(h.reg(kRegHi), c.hi) << c.name;
         EXPECT_EQ(h.reg(kRegLo), c.lo) << c.name;
         EXPECT_EQ(h.rdram_word(0x3000), 0u) << c.name;  // SC stores nothing
+    }
+}
+
+// Every divide costs its full time, whatever the operands. A zero divisor gives the quotient all ones
+// (+1 for a negative dividend when signed) and the dividend as remainder; the 32-bit forms take both from
+// the low words and sign-extend them, so a divisor whose low word is zero divides by zero.
+TEST(Vr4300Integer, DivideResultsAndCycles) {
+    constexpr i64 kDiv = 37, kDdiv = 69;  // the stall, and the cycle in which only RF and IC run
+    struct DivideCase {
+        const char* name;
+        u32 iw;
+        u64 rs, rt;
+        u64 hi, lo;
+        i64 extra_cycles;
+    };
+    const DivideCase cases[] = {
+        {"DIV 0x80000000 / -1", special(26), 0x80000000, kAll, 0, 0xFFFFFFFF80000000, kDiv},
+        {"DIV -7 / 2", special(26), static_cast<u64>(-7), 2, kAll, 0xFFFFFFFFFFFFFFFD, kDiv},
+        {"DIVU 0xFFFFFFFF / 2", special(27), 0xFFFFFFFF, 2, 1, 0x7FFFFFFF, kDiv},
+        {"DIV 5 / 0", special(26), 5, 0, 5, kAll, kDiv},
+        {"DIV -5 / 0", special(26), static_cast<u64>(-5), 0, 0xFFFFFFFFFFFFFFFB, 1, kDiv},
+        {"DIV 0x80000000 / 0", special(26), 0x80000000, 0, 0xFFFFFFFF80000000, 1, kDiv},
+        {"DIV by a divisor whose low word is 0", special(26), 0x1234567800000005, 0x100000000, 5, kAll, kDiv},
+        {"DIVU 0x80000000 / 0", special(27), 0x80000000, 0, 0xFFFFFFFF80000000, kAll, kDiv},
+        {"DIVU of a high word / 0", special(27), 0xFFFFFFFF00000007, 0, 7, kAll, kDiv},
+        {"DDIV INT64_MIN / -1", special(30), kMin64, kAll, 0, kMin64, kDdiv},
+        {"DDIV -7 / 2", special(30), static_cast<u64>(-7), 2, kAll, static_cast<u64>(-3), kDdiv},
+        {"DDIV 5 / 0", special(30), 5, 0, 5, kAll, kDdiv},
+        {"DDIV -5 / 0", special(30), static_cast<u64>(-5), 0, static_cast<u64>(-5), 1, kDdiv},
+        {"DDIVU", special(31), kAll, 16, 15, 0x0FFFFFFFFFFFFFFF, kDdiv},
+        {"DDIVU 0x8000000000000000 / 0", special(31), kMin64, 0, kMin64, kAll, kDdiv},
+    };
+    const u64 nop_cycles = run_single(0, 0, 0).cycles();
+    for (const DivideCase& c : cases) {
+        Vr4300Harness h = run_single(c.iw, c.rs, c.rt);
+        ASSERT_TRUE(h.idle()) << c.name << "\n" << h.dump();
+        EXPECT_EQ(h.reg(kRegHi), c.hi) << c.name;
+        EXPECT_EQ(h.reg(kRegLo), c.lo) << c.name;
+        EXPECT_EQ(h.reg(kT2), kT2Preset) << c.name;
+        EXPECT_EQ(static_cast<i64>(h.cycles() - nop_cycles), c.extra_cycles) << c.name;
     }
 }
 
