@@ -1,6 +1,7 @@
-// Compares, merge and the clip tests: they pick s or t (or -t) per lane and leave their decisions in
-// VCC for VMRG and the next clip test. The compares read VCO as the pair left by VSUBC (not-equal and
-// borrow), so that a 32-bit compare is VSUBC on the low halves then VLT/VEQ/VNE/VGE on the high ones.
+// Compares, merge and the clip tests: they pick s or t (or -t) per lane, leave their decisions in VCC
+// for VMRG and the next clip test, and put the lane they picked in the accumulator's low plane. The
+// compares read VCO as the pair left by VSUBC (not-equal and borrow), so that a 32-bit compare is VSUBC
+// on the low halves then VLT/VEQ/VNE/VGE on the high ones.
 #include "rsp/rsp.h"
 #include "rsp/vu.h"
 #include "rsp/vu_simd.h"
@@ -76,7 +77,9 @@ ORVEX_RSP_VOP(vch) {
     store(vu.vce, vce);
     store(vu.vco_carry, sn);
     store(vu.vco_ne, not_equal);
-    return select(select(sn, compare, clip), t_signed, vs);
+    const __m128i result = select(select(sn, compare, clip), t_signed, vs);
+    store(vu.acc_low, result);
+    return result;
 }
 
 // VCL: the second half, on the low words of a double-precision clip test, steered by what VCH left.
@@ -98,7 +101,9 @@ ORVEX_RSP_VOP(vcl) {
     store(vu.vco_ne, zero);
     store(vu.vco_carry, zero);
     store(vu.vce, zero);
-    return select(select(sn, compare, clip), t_signed, vs);
+    const __m128i result = select(select(sn, compare, clip), t_signed, vs);
+    store(vu.acc_low, result);
+    return result;
 }
 
 // VCR: a single-precision clip test against the one's complement -t - 1.
@@ -113,5 +118,7 @@ ORVEX_RSP_VOP(vcr) {
     store(vu.vco_ne, zero);
     store(vu.vco_carry, zero);
     store(vu.vce, zero);
-    return select(select(sn, compare, clip), _mm_xor_si128(vt, sn), vs);
+    const __m128i result = select(select(sn, compare, clip), _mm_xor_si128(vt, sn), vs);
+    store(vu.acc_low, result);
+    return result;
 }

@@ -254,7 +254,9 @@ void vu_reference_execute(VuReference& r, u32 iw) {
                 if (!sn && !ne) r.vcc_clip[k] = su >= tu;
                 const bool pick = sn ? r.vcc_compare[k] : r.vcc_clip[k];
                 r.vco_ne[k] = r.vco_carry[k] = r.vce[k] = false;
-                return pick ? t_prime : s[k];
+                const u16 value = pick ? t_prime : s[k];
+                r.acc[k] = with_low(r.acc[k], value);
+                return value;
             });
             break;
         case 37:  // VCH
@@ -269,7 +271,9 @@ void vu_reference_execute(VuReference& r, u32 iw) {
                 r.vce[k] = sn && d == -1;
                 r.vco_carry[k] = sn;
                 r.vco_ne[k] = !(d == 0 || r.vce[k]);
-                return (sn ? compare : clip) ? t_prime : s[k];
+                const u16 value = (sn ? compare : clip) ? t_prime : s[k];
+                r.acc[k] = with_low(r.acc[k], value);
+                return value;
             });
             break;
         case 38:  // VCR
@@ -280,7 +284,9 @@ void vu_reference_execute(VuReference& r, u32 iw) {
                 r.vcc_compare[k] = compare;
                 r.vcc_clip[k] = clip;
                 r.vco_ne[k] = r.vco_carry[k] = r.vce[k] = false;
-                return (sn ? compare : clip) ? static_cast<u16>(sn ? ~t[k] : t[k]) : s[k];
+                const u16 value = (sn ? compare : clip) ? static_cast<u16>(sn ? ~t[k] : t[k]) : s[k];
+                r.acc[k] = with_low(r.acc[k], value);
+                return value;
             });
             break;
         case 39:  // VMRG

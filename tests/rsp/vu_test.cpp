@@ -165,7 +165,8 @@ struct GoldenCase {
     u64 acc;                  // accumulator of every lane before the first instruction
     u16 result;
     u64 acc_after;
-    int check_acc;  // 0: only the result
+    int check_acc;    // 0: only the result
+    u16 vce_after{};  // VCE of every lane afterwards
 };
 
 void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
@@ -197,11 +198,12 @@ TEST_P(RspVectorGolden, ResultAndAccumulator) {
             const u64 acc = (u64{vu.acc_high[k]} << 32) | (u64{vu.acc_mid[k]} << 16) | vu.acc_low[k];
             EXPECT_EQ(acc, c.acc_after) << "lane " << k;
         }
+        EXPECT_EQ(vu.vce[k], c.vce_after) << "lane " << k;
     }
 }
 
 constexpr u32 VMULF = 0, VMULU = 1, VMACF = 8, VMACU = 9, VMADL = 12, VMADN = 14, VMUDH = 7, VMADH = 15, VADD = 16,
-              VSUB = 17, VABS = 19, VADDC = 20, VSUBC = 21;
+              VSUB = 17, VABS = 19, VADDC = 20, VSUBC = 21, VCL = 36, VCH = 37, VCR = 38;
 
 INSTANTIATE_TEST_SUITE_P(
     Known, RspVectorGolden,
@@ -225,7 +227,15 @@ INSTANTIATE_TEST_SUITE_P(
         GoldenCase{"VabsOfMinimumClamps", {VABS}, 0xFFFF, 0x8000, 0, 0, 0x7FFF, 0x000000008000, 1},
         GoldenCase{"VabsOfZeroSign", {VABS}, 0x0000, 0x1234, 0, 0, 0x0000, 0x000000000000, 1},
         GoldenCase{"VsubcBorrow", {VSUBC}, 5, 7, 0, 0, 0xFFFE, 0x00000000FFFE, 1},
-        GoldenCase{"VaddcCarry", {VADDC}, 0xFFFF, 0x0002, 0, 0, 0x0001, 0x000000000001, 1}),
+        GoldenCase{"VaddcCarry", {VADDC}, 0xFFFF, 0x0002, 0, 0, 0x0001, 0x000000000001, 1},
+        // The clip tests leave the lane they pick in ACC low and the mid and high planes as they were.
+        GoldenCase{"VchSignsDifferPicksMinusT", {VCH}, 0xFFFB, 0x0003, 0, 0x123456789ABC, 0xFFFD, 0x12345678FFFD, 1},
+        GoldenCase{
+            "VchOneBelowMinusTSetsVce", {VCH}, 0x0003, 0xFFFC, 0, 0x123456789ABC, 0x0004, 0x123456780004, 1, 0xFFFF},
+        GoldenCase{"VchKeepsSWithinT", {VCH}, 0x0002, 0x0003, 0, 0x123456789ABC, 0x0002, 0x123456780002, 1},
+        GoldenCase{"VclComparesUnsigned", {VCL}, 0x8000, 0x7FFF, 0, 0x123456789ABC, 0x7FFF, 0x123456787FFF, 1},
+        GoldenCase{"VchThenVcl", {VCH, VCL}, 0x0003, 0xFFFC, 0, 0x123456789ABC, 0x0004, 0x123456780004, 1},
+        GoldenCase{"VcrPicksOnesComplement", {VCR}, 0xFFFB, 0x0003, 0, 0x123456789ABC, 0xFFFC, 0x12345678FFFC, 1}),
     [](const ::testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
 
 TEST(RspVectorUnit, AddWithCarryConsumesVco) {
