@@ -53,9 +53,11 @@ void write_status(RspDevice* rsp, u32 v) {
     }
 }
 
-// One DMA, RDRAM to SP memory (`to_sp`) or back, in rows of `len` bytes: after each row the source
-// address advances by len and the destination by len + skip, and the registers keep the advanced values.
-// DMEM moves bytes as they are; IMEM words are values, swapped at this boundary and re-decoded.
+// One DMA, RDRAM to SP memory (`to_sp`) or back, in rows of `len` bytes. SP memory is always filled or
+// read contiguously and the skip separates the rows in RDRAM, in both directions, so microcode gathers
+// strided rows into DMEM and scatters them back: after each row MEM_ADDR advances by len and DRAM_ADDR
+// by len + skip, and the registers keep the advanced values. DMEM moves bytes as they are; IMEM words are
+// values, swapped at this boundary and re-decoded.
 void dma(RspDevice* rsp, u32 value, bool to_sp) {
     u32* regs = rsp->regs;
     regs[to_sp ? kRspRegRdLen : kRspRegWrLen] = value;
@@ -83,13 +85,8 @@ void dma(RspDevice* rsp, u32 value, bool to_sp) {
                 store_be32(ram, rsp->imem[(sp - kRspDmemSize) >> 2]);
             }
         }
-        if (to_sp) {
-            regs[kRspRegDramAddr] = dram + len;
-            regs[kRspRegMemAddr] = mem + len + skip;
-        } else {
-            regs[kRspRegMemAddr] = mem + len;
-            regs[kRspRegDramAddr] = dram + len + skip;
-        }
+        regs[kRspRegMemAddr] = mem + len;
+        regs[kRspRegDramAddr] = dram + len + skip;
     }
 }
 
@@ -111,7 +108,14 @@ u32 sp_reg_read_by_index(RspDevice* rsp, u32 index) {
                        ? 0
                        : 1;
         }
-        case 8: case 9: case 10: case 11: case 12: case 13: case 14: case 15:  // DP registers, as stored
+        case 8:
+        case 9:
+        case 10:
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15:  // DP registers, as stored
             return rsp->device->rdp.regs[index - 8];
         default:  // SP_DMA_FULL, SP_DMA_BUSY; nothing behind 16-31
             return 0;
@@ -128,9 +132,14 @@ void sp_reg_write_by_index(RspDevice* rsp, u32 index, u32 value) {
         case 7:                                                        // SP_SEMAPHORE
             if (value == 0) std::atomic_ref<u32>(rsp->regs[kRspRegSemaphore]).store(0, std::memory_order_release);
             break;
-        case 8: case 9: case 10: case 11: case 12: case 13: case 14: case 15:
-            dp_reg_write(&rsp->device->rdp, kDpRegionStart + (index - 8) * 4, value, 0xFFFFFFFF);
-            break;
+        case 8:
+        case 9:
+        case 10:
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15: dp_reg_write(&rsp->device->rdp, kDpRegionStart + (index - 8) * 4, value, 0xFFFFFFFF); break;
         default: break;  // SP_DMA_FULL, SP_DMA_BUSY; nothing behind 16-31
     }
 }

@@ -29,32 +29,44 @@ void fill_pattern(u8* bytes, u32 count, u8 seed) {
 
 }  // namespace
 
-TEST(SpDma, RowsWithSkipInBothDirections) {
-    DevicePtr device = make_device();
-    RspDevice* rsp = &device->rsp;
-    u8* rdram = device->ri.rdram;
-    fill_pattern(rdram + 0x100, 0x40, 0x11);
+// SP memory is always contiguous; the skip separates the rows in RDRAM, whichever way the data moves.
+// A gather (RD_LEN) and then a scatter (WR_LEN) of the same shape into cleared RDRAM puts the rows back
+// where they were and leaves the gaps between them zero.
+TEST(SpDma, SkipSeparatesRowsInRdramBothWays) {
+    const struct {
+        u32 len;  // rows of 8 bytes, skip 0x10
+        u32 rows, mem_after, dram_after;
+    } kCases[] = {{0x01001007, 2, 0x010, 0x130}, {0x01002007, 3, 0x018, 0x148}};
+    constexpr u32 kStride = 0x18, kSpan = 0x50;
+    for (const auto& c : kCases) {
+        DevicePtr device = make_device();
+        RspDevice* rsp = &device->rsp;
+        u8* rdram = device->ri.rdram;
+        fill_pattern(rdram + 0x100, kSpan, 0x11);
+        u8 original[kSpan];
+        std::memcpy(original, rdram + 0x100, kSpan);
 
-    bus_store_word(device.get(), kMemAddr, 0);
-    bus_store_word(device.get(), kDramAddr, 0x100);
-    bus_store_word(device.get(), kRdLen, 0x01001007);  // skip 0x10, 2 rows of 8 bytes
-    EXPECT_EQ(0, std::memcmp(rsp->dmem + 0x000, rdram + 0x100, 8));
-    EXPECT_EQ(0, std::memcmp(rsp->dmem + 0x018, rdram + 0x108, 8));
-    for (u32 i = 0x008; i < 0x018; ++i) EXPECT_EQ(rsp->dmem[i], 0) << i;
-    EXPECT_EQ(read(device.get(), kDramAddr), 0x110u);
-    EXPECT_EQ(read(device.get(), kMemAddr), 0x030u);
-    EXPECT_EQ(read(device.get(), kRdLen), 0x01001007u);
+        bus_store_word(device.get(), kMemAddr, 0);
+        bus_store_word(device.get(), kDramAddr, 0x100);
+        bus_store_word(device.get(), kRdLen, c.len);
+        for (u32 row = 0; row < c.rows; ++row)
+            EXPECT_EQ(0, std::memcmp(rsp->dmem + 8 * row, original + kStride * row, 8)) << c.rows << " rows: " << row;
+        for (u32 i = 8 * c.rows; i < 0x40; ++i) EXPECT_EQ(rsp->dmem[i], 0) << c.rows << " rows: DMEM " << i;
+        EXPECT_EQ(read(device.get(), kMemAddr), c.mem_after) << c.rows << " rows";
+        EXPECT_EQ(read(device.get(), kDramAddr), c.dram_after) << c.rows << " rows";
+        EXPECT_EQ(read(device.get(), kRdLen), c.len);
 
-    fill_pattern(rsp->dmem, 0x20, 0x80);
-    std::memset(rdram + 0x100, 0, 0x40);
-    bus_store_word(device.get(), kMemAddr, 0);
-    bus_store_word(device.get(), kDramAddr, 0x100);
-    bus_store_word(device.get(), kWrLen, 0x01001007);
-    EXPECT_EQ(0, std::memcmp(rdram + 0x100, rsp->dmem + 0x000, 8));
-    EXPECT_EQ(0, std::memcmp(rdram + 0x118, rsp->dmem + 0x008, 8));
-    for (u32 i = 0x108; i < 0x118; ++i) EXPECT_EQ(rdram[i], 0) << i;
-    EXPECT_EQ(read(device.get(), kMemAddr), 0x010u);
-    EXPECT_EQ(read(device.get(), kDramAddr), 0x130u);
+        std::memset(rdram + 0x100, 0, kSpan);
+        bus_store_word(device.get(), kMemAddr, 0);
+        bus_store_word(device.get(), kDramAddr, 0x100);
+        bus_store_word(device.get(), kWrLen, c.len);
+        for (u32 i = 0; i < kSpan; ++i) {
+            const bool in_row = i % kStride < 8 && i / kStride < c.rows;
+            EXPECT_EQ(rdram[0x100 + i], in_row ? original[i] : 0) << c.rows << " rows: RDRAM " << 0x100 + i;
+        }
+        EXPECT_EQ(read(device.get(), kMemAddr), c.mem_after) << c.rows << " rows";
+        EXPECT_EQ(read(device.get(), kDramAddr), c.dram_after) << c.rows << " rows";
+    }
 }
 
 TEST(SpDma, AlignsAddressesAndClipsTheRowAtTheEndOfTheMemory) {
@@ -90,6 +102,24 @@ TEST(SpDma, AProgramCopiedIntoImemIsDecodedAndRuns) {
     bus_store_word(device.get(), kDramAddr, 0x4000);
     bus_store_word(device.get(), kWrLen, 0x0000000F);
     for (u32 i = 0; i < 4; ++i) EXPECT_EQ(load_be32(device->ri.rdram + 0x4000 + 4 * i), program[i]);
+}
+
+// Rows gathered from RDRAM into IMEM land one after the other and are decoded: the program between the
+// rows' gaps runs, the words in the gaps do not.
+TEST(SpDma, StridedRowsGatheredIntoImemAreDecoded) {
+    DevicePtr device = make_device();
+    RspDevice* rsp = &device->rsp;
+    const u32 rows[2][2] = {{addiu(1, 0, 0x21), addu(2, 1, 1)}, {sw(2, 0x40, 0), brk()}};
+    for (u32 i = 0; i < 0x30; i += 4) store_be32(device->ri.rdram + 0x3000 + i, addiu(2, 0, 0x99));
+    for (u32 r = 0; r < 2; ++r)
+        for (u32 i = 0; i < 2; ++i) store_be32(device->ri.rdram + 0x3000 + 0x18 * r + 4 * i, rows[r][i]);
+    bus_store_word(device.get(), kMemAddr, 0x1000);
+    bus_store_word(device.get(), kDramAddr, 0x3000);
+    bus_store_word(device.get(), kRdLen, 0x01001007);  // 2 rows of 8 bytes, skip 0x10
+    EXPECT_EQ(rsp->imem[2], rows[1][0]);
+    rsp_start(device.get());
+    ASSERT_LE(rsp_run_until_halt(rsp, 100), 100);
+    EXPECT_EQ(load_be32(rsp->dmem + 0x40), 0x42u);
 }
 
 TEST(SpStatus, WritePairsWithClearWinning) {
