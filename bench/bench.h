@@ -18,8 +18,8 @@ struct BenchRegistration {
     BenchRegistration(const char* name, std::function<void()> run) { bench_cases().push_back({name, std::move(run)}); }
 };
 
-#define ORVEX_BENCH(name)                                                  \
-    static void bench_##name();                                            \
+#define ORVEX_BENCH(name)                                                    \
+    static void bench_##name();                                              \
     static BenchRegistration bench_registration_##name(#name, bench_##name); \
     static void bench_##name()
 

@@ -16,4 +16,6 @@ struct DecodeGroup {
     u8 mask;
 };
 
-constexpr u32 decode_group_index(const DecodeGroup& group, u32 iw) { return group.base + ((iw >> group.shift) & group.mask); }
+constexpr u32 decode_group_index(const DecodeGroup& group, u32 iw) {
+    return group.base + ((iw >> group.shift) & group.mask);
+}

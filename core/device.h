@@ -79,4 +79,3 @@ void device_release(Device* device);
 // Constructs an allocated machine in the fixed order. On failure prints the cause (where it has one)
 // and "Failed to create a device." and returns false; the caller releases the block.
 bool device_construct(Device* device, const MachineConfig& config);
-

@@ -9,7 +9,9 @@ namespace {
 std::atomic_ref<u64> cause_word(Vr4300Device* vr4300) { return std::atomic_ref<u64>(vr4300_cause(vr4300)); }
 std::atomic_ref<u32> intr_word(Vr4300Device* vr4300) { return std::atomic_ref<u32>(vr4300->mi.intr); }
 
-u32 read_mask(Vr4300Device* vr4300) { return std::atomic_ref<u32>(vr4300->mi.intr_mask).load(std::memory_order_relaxed); }
+u32 read_mask(Vr4300Device* vr4300) {
+    return std::atomic_ref<u32>(vr4300->mi.intr_mask).load(std::memory_order_relaxed);
+}
 
 // The line is computed from the caller's own new MI_INTR value.
 void update_line(Vr4300Device* vr4300, u32 intr) {
@@ -37,7 +39,9 @@ void cause_set_bits(Vr4300Device* vr4300, u64 bits) {
     cause_word(vr4300).fetch_or(bits, std::memory_order_acq_rel);
     vr4300_attend_dc(vr4300);
 }
-void cause_clear_bits(Vr4300Device* vr4300, u64 bits) { cause_word(vr4300).fetch_and(~bits, std::memory_order_acq_rel); }
+void cause_clear_bits(Vr4300Device* vr4300, u64 bits) {
+    cause_word(vr4300).fetch_and(~bits, std::memory_order_acq_rel);
+}
 
 void mi_raise_interrupt(Vr4300Device* vr4300, u32 bits) {
     update_line(vr4300, update_intr(vr4300, [bits](u32 old) { return old | bits; }));

@@ -4,6 +4,7 @@
 // given in plain words without the console's name.
 #include "host/identify.h"
 
+// clang-format off
 const CartDetectEntry CartDetectDatabase[kCartDetectRows] = {
     {"CFZ", "EJ", "F-Zero X"},
     {"CLB", "EJ", "Mario Party"},
@@ -171,3 +172,4 @@ const CartDetectEntry CartDetectDatabase[kCartDetectRows] = {
     {"NZL", "P", "The Legend of Zelda: Ocarina of Time"},
     {"NZS", "EJP", "The Legend of Zelda: Majora's Mask"},
 };
+// clang-format on

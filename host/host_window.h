@@ -33,9 +33,9 @@ struct HostWindow {
     // Guards `pixels`, `width`, `height`, `hskip` and `format`.
     std::mutex frame_mutex;
     alignas(16) u8 pixels[kFrameBufferBytes];  // in RDRAM byte order
-    u32 width = 0;   // visible pixels per line
-    u32 height = 0;  // lines
-    u32 hskip = 0;   // pixels per line in RDRAM beyond `width`
+    u32 width = 0;                             // visible pixels per line
+    u32 height = 0;                            // lines
+    u32 hskip = 0;                             // pixels per line in RDRAM beyond `width`
     u32 format = FrameFormat::NONE;
 
     std::mutex input_mutex;  // guards the controller-1 bytes and `quit`

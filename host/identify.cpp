@@ -36,6 +36,7 @@ constexpr u32 kBootCodeStart = 0x40;
 constexpr u32 kBootCodeEnd = 0x1000;
 constexpr u32 kShortBootCodeEnd = 0xC00;
 
+// clang-format off
 constexpr BootChip kBootChips[] = {
     {"5101", kShortBootCodeEnd, 0x587BD543, 0x0000AC00},
     {"6101", kBootCodeEnd, 0x6170A4A1, 0x00043F3F},
@@ -45,6 +46,7 @@ constexpr BootChip kBootChips[] = {
     {"6105/7105", kBootCodeEnd, 0x98BC2C86, 0x0000913F},
     {"6106/7106", kBootCodeEnd, 0xACC8580A, 0x0000853F},
 };
+// clang-format on
 
 // The seed of the 64DD's boot chip, used when the IPL ROM is present and no cartridge is.
 constexpr u32 kDdSeed = 0x0000DD00;

@@ -12,6 +12,7 @@ struct ButtonKey {
     u8 bit;
 };
 
+// clang-format off
 constexpr ButtonKey kButtonKeys[] = {
     {'X', 0, 0x80},  // A
     {'C', 0, 0x40},  // B
@@ -28,6 +29,7 @@ constexpr ButtonKey kButtonKeys[] = {
     {'F', 1, 0x02},  // C-left
     {'H', 1, 0x01},  // C-right
 };
+// clang-format on
 
 i8 tilt(const KeyboardStickState* keys, bool positive) {
     const i8 magnitude = keys->half_tilt ? kStickHalf : kStickFull;
@@ -68,9 +70,11 @@ void input_apply_key(ControllerInputState* input, KeyboardStickState* keys, u32 
 }
 
 void input_key_pressed(Device* device, u32 virtual_key) {
-    if (HostWindow* window = device->vi.window) input_apply_key(&device->si.input, &window->keyboard, virtual_key, true);
+    if (HostWindow* window = device->vi.window)
+        input_apply_key(&device->si.input, &window->keyboard, virtual_key, true);
 }
 
 void input_key_released(Device* device, u32 virtual_key) {
-    if (HostWindow* window = device->vi.window) input_apply_key(&device->si.input, &window->keyboard, virtual_key, false);
+    if (HostWindow* window = device->vi.window)
+        input_apply_key(&device->si.input, &window->keyboard, virtual_key, false);
 }

@@ -95,8 +95,8 @@ bool video_count_fields(HostWindow* w, u64 fields, u32 now, char* title, std::si
     // Fields within one tick of the clock still give a finite rate.
     const u32 elapsed = now - w->last_time ? now - w->last_time : 1;
     w->last_time = now;
-    const float rate = (kSixtyFieldsNumerator * static_cast<float>(blocks)) /
-                       static_cast<float>(u64{elapsed} * 1000000u);
+    const float rate =
+        (kSixtyFieldsNumerator * static_cast<float>(blocks)) / static_cast<float>(u64{elapsed} * 1000000u);
     std::snprintf(title, title_size, "ORVEX [%s] - %.1f VI/s", ORVEX_BUILD_DESCRIPTION, static_cast<double>(rate));
     return true;
 }

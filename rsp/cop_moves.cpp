@@ -1,9 +1,8 @@
 // Moves between the scalar registers and coprocessor 0 (the SP and DP registers) and coprocessor 2
 // (the vector registers and flags), and BREAK. All of them act in EX.
-#include "rsp/rsp.h"
-
 #include "core/device.h"
 #include "core/mi.h"
+#include "rsp/rsp.h"
 
 namespace {
 

@@ -8,11 +8,11 @@ namespace {
 
 using namespace RspDecodeFlag;
 
-constexpr u32 kAlu = ReadsRs | ReadsRt;          // 0x18
-constexpr u32 kBranch = BranchOrJump;             // 0x80000000
-constexpr u32 kLoad = Load | ReadsRs;             // 0x28
-constexpr u32 kStore = Store | ReadsRs | ReadsRt; // 0x58
-constexpr u32 kVecLoad = Load | ReadsRs | ReadsRt; // 0x38
+constexpr u32 kAlu = ReadsRs | ReadsRt;             // 0x18
+constexpr u32 kBranch = BranchOrJump;               // 0x80000000
+constexpr u32 kLoad = Load | ReadsRs;               // 0x28
+constexpr u32 kStore = Store | ReadsRs | ReadsRt;   // 0x58
+constexpr u32 kVecLoad = Load | ReadsRs | ReadsRt;  // 0x38
 
 // Second-level table bases.
 constexpr u16 kSpecialBase = 0x000;
@@ -32,6 +32,7 @@ struct Encoding {
 };
 
 // Every encoding the RSP implements, by table slot; all other slots stay op id 0.
+// clang-format off
 constexpr Encoding kEncodings[] = {
     // SPECIAL, by funct
     {kSpecialBase + 0, 51, ReadsRt},        // SLL
@@ -115,6 +116,7 @@ constexpr Encoding kEncodings[] = {
     {kPrimaryBase + 41, 49, kStore},             // SH
     {kPrimaryBase + 43, 69, kStore},             // SW
 };
+// clang-format on
 
 // Vector op id and flags by funct. Unlisted functs are reserved: id 0 with only the Vector flag.
 struct VectorFunct {
@@ -123,8 +125,9 @@ struct VectorFunct {
     u32 flags;
 };
 constexpr u32 kVecOp = Vector | ReadsRt | ReadsRs;  // 0x1A
-constexpr u32 kVecSingle = Vector | ReadsRt;       // 0x12
-constexpr u32 kVecNop = Vector | ReadsRs;          // 0x0A
+constexpr u32 kVecSingle = Vector | ReadsRt;        // 0x12
+constexpr u32 kVecNop = Vector | ReadsRs;           // 0x0A
+// clang-format off
 constexpr VectorFunct kVectorFuncts[] = {
     {0, 24, kVecOp},  {1, 26, kVecOp},  {2, 38, Vector}, {3, 25, Vector}, {4, 21, kVecOp},  {5, 22, kVecOp},
     {6, 23, kVecOp},  {7, 20, kVecOp},  {8, 11, kVecOp}, {9, 13, kVecOp}, {10, 37, Vector}, {11, 12, Vector},
@@ -135,6 +138,7 @@ constexpr VectorFunct kVectorFuncts[] = {
     {48, 34, kVecSingle}, {49, 36, kVecSingle}, {50, 35, kVecSingle}, {51, 18, kVecSingle}, {52, 39, kVecSingle},
     {53, 41, kVecSingle}, {54, 40, kVecSingle}, {55, 29, kVecNop}, {63, 31, kVecNop},
 };
+// clang-format on
 
 constexpr std::array<DecodeGroup, 128> make_groups() {
     std::array<DecodeGroup, 128> groups{};

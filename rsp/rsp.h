@@ -146,12 +146,12 @@ struct RspDevice {
     RspDecodeLatch rf_ex;
     RspFetchLatch if_rf;
     RspVectorState vu;
-    u32 regs[kRspRegCount];  // STATUS and SEMAPHORE are also changed atomically
-    alignas(16) u8 dmem[kRspDmemSize];  // big-endian
-    u32 imem[kRspImemWords];             // instruction words as values
+    u32 regs[kRspRegCount];                  // STATUS and SEMAPHORE are also changed atomically
+    alignas(16) u8 dmem[kRspDmemSize];       // big-endian
+    u32 imem[kRspImemWords];                 // instruction words as values
     RspPredecoded predecode[kRspImemWords];  // `RspPredecodeCache`: entry k decoded from imem[k]
-    RspPredecoded held[2];  // fetched entries whose IMEM word has since been rewritten
-    RspPredecoded bubble;   // what an empty latch or an interlock's bubble holds
+    RspPredecoded held[2];                   // fetched entries whose IMEM word has since been rewritten
+    RspPredecoded bubble;                    // what an empty latch or an interlock's bubble holds
 };
 
 // The entry a latch holds.
@@ -182,7 +182,6 @@ DecodedOp rsp_decode_word(u32 iw);
 RspPredecoded rsp_predecode_word(u32 iw);
 void rsp_clear_pipeline(RspDevice* rsp);  // every latch empty, holding the operation that does nothing
 void rsp_write_imem_word(RspDevice* rsp, u32 index, u32 word);  // stores the word and its predecode entry
-
 
 // rsp/scalar_ops.cpp
 extern const RspScalarOpFn RspScalarOpTable[73];

@@ -42,7 +42,9 @@ inline u32 logic(u32 selector, u32 a, u32 b) {
 }
 
 RspResult rsp_op_logic_reg(RspDevice*, u32 iw, u32 rs, u32 rt) { return result(rd_of(iw), logic(iw, rs, rt)); }
-RspResult rsp_op_logic_imm(RspDevice*, u32 iw, u32 rs, u32) { return result(rt_of(iw), logic(iw >> 26, rs, iw & 0xFFFF)); }
+RspResult rsp_op_logic_imm(RspDevice*, u32 iw, u32 rs, u32) {
+    return result(rt_of(iw), logic(iw >> 26, rs, iw & 0xFFFF));
+}
 RspResult rsp_op_nor(RspDevice*, u32 iw, u32 rs, u32 rt) { return result(rd_of(iw), ~(rs | rt)); }
 
 // SLL and SLLV: SLL's rs field names register 0 and SLLV's sa field is 0, so one sum serves both.
@@ -58,7 +60,9 @@ RspResult rsp_op_srav(RspDevice*, u32 iw, u32 rs, u32 rt) {
     return result(rd_of(iw), static_cast<u32>(static_cast<i32>(rt) >> (rs & 31)));
 }
 
-RspResult rsp_op_slt(RspDevice*, u32 iw, u32 rs, u32 rt) { return result(rd_of(iw), static_cast<i32>(rs) < static_cast<i32>(rt)); }
+RspResult rsp_op_slt(RspDevice*, u32 iw, u32 rs, u32 rt) {
+    return result(rd_of(iw), static_cast<i32>(rs) < static_cast<i32>(rt));
+}
 RspResult rsp_op_sltu(RspDevice*, u32 iw, u32 rs, u32 rt) { return result(rd_of(iw), rs < rt); }
 RspResult rsp_op_slti(RspDevice*, u32 iw, u32 rs, u32) {
     return result(rt_of(iw), static_cast<i32>(rs) < static_cast<i32>(sext_imm(iw)));
@@ -113,6 +117,7 @@ RspResult rsp_op_load_store(RspDevice* rsp, u32 iw, u32 rs, u32 rt) {
 }  // namespace
 
 // By scalar op id: alphabetical by mnemonic.
+// clang-format off
 const RspScalarOpFn RspScalarOpTable[73] = {
     rsp_op_ignored,            // 0  invalid, SYSCALL, LWV, reserved
     rsp_op_add_sub,            // 1  ADD, ADDU
@@ -188,3 +193,4 @@ const RspScalarOpFn RspScalarOpTable[73] = {
     rsp_op_logic_reg,          // 71 XOR
     rsp_op_logic_imm,          // 72 XORI
 };
+// clang-format on

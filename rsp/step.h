@@ -24,7 +24,8 @@ inline u32 scalar_access(RspDevice* rsp, u32 a, const RspMemRequest& request) {
         w = 0;
         for (u32 i = 0; i < 4; ++i) w = (w << 8) | dmem[(a + i) & (kRspDmemSize - 1)];
     }
-    const u32 data = request.data[0], load_mask = request.data[1], store_mask = request.data[2], shift = request.data[3];
+    const u32 data = request.data[0], load_mask = request.data[1], store_mask = request.data[2],
+              shift = request.data[3];
     if (store_mask != 0) {
         u32 merged = (w & ~store_mask) | (data & store_mask);
         if (a <= kRspDmemSize - 4) [[likely]] {

@@ -25,7 +25,9 @@ constexpr auto kBytesBelow = [] {
 }();
 alignas(16) constexpr auto kBytesBelowTable = kBytesBelow;
 
-inline __m128i bytes_below(u32 n) { return _mm_load_si128(reinterpret_cast<const __m128i*>(kBytesBelowTable[n].data())); }
+inline __m128i bytes_below(u32 n) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(kBytesBelowTable[n].data()));
+}
 
 inline u32 mask_bits(__m128i mask) { return static_cast<u32>(_mm_movemask_epi8(mask)); }
 
@@ -36,7 +38,8 @@ inline __m128i swap_lane_bytes(__m128i v) { return rsp_swap_lane_bytes(v); }
 // Byte j of the result is byte (j + k) & 15 of v.
 inline __m128i rotate_bytes(__m128i v, u32 k) {
 #if defined(__SSSE3__)
-    const __m128i index = _mm_and_si128(_mm_add_epi8(byte_index(), _mm_set1_epi8(static_cast<char>(k))), _mm_set1_epi8(15));
+    const __m128i index =
+        _mm_and_si128(_mm_add_epi8(byte_index(), _mm_set1_epi8(static_cast<char>(k))), _mm_set1_epi8(15));
     return _mm_shuffle_epi8(v, index);
 #else
     alignas(16) u8 twice[32];
@@ -101,8 +104,8 @@ inline void set_mask(RspMemRequest& request, __m128i mask) {
 // LBV, LSV, LLV, LDV / SBV, SSV, SLV, SDV: 1 << (rd & 3) bytes.
 RspResult rsp_op_vec_ldst_element(RspDevice* rsp, u32 iw, u32 rs, u32) {
     const u32 scale = (iw >> 11) & 3;
-    RspMemRequest& request = begin_request(rsp, iw, vec_address(iw, rs, scale), rsp_vec_load_element_exec,
-                                           rsp_vec_store_element_exec);
+    RspMemRequest& request =
+        begin_request(rsp, iw, vec_address(iw, rs, scale), rsp_vec_load_element_exec, rsp_vec_store_element_exec);
     set_mask(request, bytes_below(1u << scale));
     return rsp_result_request(RspMemKind::Element);
 }
@@ -169,7 +172,8 @@ void rsp_vec_load_packed_exec(RspDevice* rsp, u32 a, u32, u16* reg, __m128i, __m
     const __m128i bytes = rotate_bytes(load_window(rsp->dmem, a & 0xFF8), a & 7);
     const __m128i lanes = _mm_unpacklo_epi8(_mm_setzero_si128(), bytes);  // byte << 8
     const u32 shift = static_cast<u32>(_mm_cvtsi128_si32(data));
-    _mm_store_si128(reinterpret_cast<__m128i*>(reg), _mm_srl_epi16(lanes, _mm_cvtsi32_si128(static_cast<int>(8 - shift))));
+    _mm_store_si128(reinterpret_cast<__m128i*>(reg),
+                    _mm_srl_epi16(lanes, _mm_cvtsi32_si128(static_cast<int>(8 - shift))));
 }
 
 void rsp_vec_store_packed_exec(RspDevice* rsp, u32 a, u32, u16*, __m128i reg_copy, __m128i data) {
@@ -200,7 +204,9 @@ void store_line_part(RspDevice* rsp, u32 a, u32 e, __m128i reg_copy, __m128i mas
     _mm_store_si128(line, select_bytes(mask, moved, _mm_load_si128(line)));
 }
 
-inline __m128i quad_mask(u32 a) { return _mm_xor_si128(bytes_below(a & 15), _mm_cmpeq_epi8(_mm_setzero_si128(), _mm_setzero_si128())); }
+inline __m128i quad_mask(u32 a) {
+    return _mm_xor_si128(bytes_below(a & 15), _mm_cmpeq_epi8(_mm_setzero_si128(), _mm_setzero_si128()));
+}
 
 }  // namespace
 

@@ -10,8 +10,8 @@
                            [[maybe_unused]] __m128i vs, [[maybe_unused]] __m128i zero)
 
 // An unnamed function of the same type.
-#define ORVEX_RSP_VOP_FN(name)                                                                                    \
-    __m128i name([[maybe_unused]] RspDevice* rsp, [[maybe_unused]] u32 iw, [[maybe_unused]] __m128i vt,          \
+#define ORVEX_RSP_VOP_FN(name)                                                                          \
+    __m128i name([[maybe_unused]] RspDevice* rsp, [[maybe_unused]] u32 iw, [[maybe_unused]] __m128i vt, \
                  [[maybe_unused]] __m128i vs, [[maybe_unused]] __m128i zero)
 
 // rsp/vu_multiply.cpp: the accumulator writes whole 48-bit values; the M*x forms replace it, the MA*x

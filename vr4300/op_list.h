@@ -5,6 +5,7 @@
 // X(mnemonic, op id, function suffix, group, field value, flags)
 #pragma once
 
+// clang-format off
 #define VR4300_OP_LIST(X)                                     \
     /* SPECIAL, by funct */                                   \
     X(SLL, 147, sll_sllv, Special, 0, 0x10)                   \
@@ -210,3 +211,4 @@
     F(sll_sllv) F(sra) F(srav) F(srl) F(srlv) F(slt) F(slti) F(sltiu) F(sltu) F(mfhi_mflo)              \
     F(mthi_mtlo) F(eret) F(tlbp) F(tlbr) F(tlbwi) F(tlbwr) F(load_store) F(ld_sd) F(ldl_ldr)            \
     F(sdl_sdr) F(lwl_lwr) F(swl_swr) F(lwc1) F(ldc1) F(swc1) F(sdc1)
+// clang-format on

@@ -85,9 +85,7 @@ bool translate(PlatformWindow* w, XEvent* xe, PlatformEvent* event) {
             if (xe->xdestroywindow.window != w->window) return false;
             event->kind = PlatformEventKind::Close;
             return true;
-        case MappingNotify:
-            XRefreshKeyboardMapping(&xe->xmapping);
-            return false;
+        case MappingNotify: XRefreshKeyboardMapping(&xe->xmapping); return false;
         default: return false;
     }
 }

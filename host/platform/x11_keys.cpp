@@ -10,10 +10,10 @@ struct KeyRow {
 };
 
 constexpr KeyRow kNamedKeys[] = {
-    {XK_BackSpace, 0x08}, {XK_Tab, 0x09},       {XK_Return, 0x0D},    {XK_KP_Enter, 0x0D},
-    {XK_Escape, 0x1B},    {XK_space, 0x20},     {XK_Left, 0x25},      {XK_Up, 0x26},
-    {XK_Right, 0x27},     {XK_Down, 0x28},      {XK_Shift_L, 0xA0},   {XK_Shift_R, 0xA1},
-    {XK_Control_L, 0xA2}, {XK_Control_R, 0xA3}, {XK_Alt_L, 0xA4},     {XK_Alt_R, 0xA5},
+    {XK_BackSpace, 0x08}, {XK_Tab, 0x09},       {XK_Return, 0x0D},  {XK_KP_Enter, 0x0D},
+    {XK_Escape, 0x1B},    {XK_space, 0x20},     {XK_Left, 0x25},    {XK_Up, 0x26},
+    {XK_Right, 0x27},     {XK_Down, 0x28},      {XK_Shift_L, 0xA0}, {XK_Shift_R, 0xA1},
+    {XK_Control_L, 0xA2}, {XK_Control_R, 0xA3}, {XK_Alt_L, 0xA4},   {XK_Alt_R, 0xA5},
 };
 
 }  // namespace

@@ -71,8 +71,10 @@ int ai_reg_read(void* record, u32 address, u32* word) {
     auto* ai = static_cast<AiDevice*>(record);
     const u32 index = (address - kAiRegionStart) >> 2;
     if (index >= AiReg::Count) return 0;
-    if (index == AiReg::LEN && (ai->registers[AiReg::STATUS] & AiStatus::FULL) == 0) *word = 0;
-    else *word = ai->registers[index];
+    if (index == AiReg::LEN && (ai->registers[AiReg::STATUS] & AiStatus::FULL) == 0)
+        *word = 0;
+    else
+        *word = ai->registers[index];
     return 0;
 }
 

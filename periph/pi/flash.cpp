@@ -29,9 +29,7 @@ constexpr u64 READ = 0x11118004F0000000;
 
 constexpr u32 kCartFlashCommandIgnored = 0x08000000;
 
-u64 flash_size(const PiDevice* pi) {
-    return pi->flash_data ? std::min<u64>(pi->flash->size, kFlashRamSize) : 0;
-}
+u64 flash_size(const PiDevice* pi) { return pi->flash_data ? std::min<u64>(pi->flash->size, kFlashRamSize) : 0; }
 
 u8* sram_data(const PiDevice* pi) { return pi->sram ? pi->sram->data : nullptr; }
 
@@ -121,7 +119,9 @@ void cart_save_dma_to_rdram(PiDevice* pi, u32 cart_addr, u32 dram_offset, u32 le
             // Cartridge addresses count 16-bit units of the FlashRAM; the read stops at the image's end.
             const u64 o = u64{s} * 2;
             const u64 size = flash_size(pi);
-            if (o < size) pi_copy_to_rdram(pi, dram_offset, pi->flash_data + o, static_cast<u32>(std::min<u64>(length, size - o)));
+            if (o < size)
+                pi_copy_to_rdram(pi, dram_offset, pi->flash_data + o,
+                                 static_cast<u32>(std::min<u64>(length, size - o)));
         }
     }
 }

@@ -6,8 +6,7 @@
 #include "core/mapped_file.h"
 #include "core/mi.h"
 
-void pi_init(PiDevice* pi, Device* device, const u8* cart_rom, u64 cart_size, MappedFile* sram,
-             MappedFile* flash) {
+void pi_init(PiDevice* pi, Device* device, const u8* cart_rom, u64 cart_size, MappedFile* sram, MappedFile* flash) {
     pi->device = device;
     pi->cart_rom = cart_rom;
     pi->cart_size = cart_rom ? cart_size : 0;
@@ -131,8 +130,10 @@ void pi_dma_work(PiDevice* pi) {
 int cart_rom_read_word(void* record, u32 address, u32* word) {
     auto* pi = static_cast<PiDevice*>(record);
     const u64 o = (address - kCartRomStart) & ~3u;
-    if (pi->cart_rom && o + 4 <= pi->cart_size) *word = load_be32(pi->cart_rom + o);
-    else *word = 0;
+    if (pi->cart_rom && o + 4 <= pi->cart_size)
+        *word = load_be32(pi->cart_rom + o);
+    else
+        *word = 0;
     return 0;
 }
 

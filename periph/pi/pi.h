@@ -57,22 +57,21 @@ struct PiDevice {
     Device* device;
     const u8* cart_rom;  // console byte order; null without a cartridge
     u64 cart_size;
-    MappedFile* sram;     // data null without an SRAM image
-    MappedFile* flash;    // data null without a FlashRAM image
-    u8* flash_data;       // the 128 KB FlashRAM image, null without one
+    MappedFile* sram;   // data null without an SRAM image
+    MappedFile* flash;  // data null without a FlashRAM image
+    u8* flash_data;     // the 128 KB FlashRAM image, null without one
     u64 flash_status;
     FlashRamMode flash_mode;
-    u64 flash_offset;       // byte offset of the selected 128-byte page
-    u64 flash_rdram_source; // RDRAM byte offset of the page to program
-    u64 dma_countdown;      // RCP cycles until the pending DMA is carried out
-    u32 dma_pending_length; // 0 when no DMA is pending
+    u64 flash_offset;        // byte offset of the selected 128-byte page
+    u64 flash_rdram_source;  // RDRAM byte offset of the page to program
+    u64 dma_countdown;       // RCP cycles until the pending DMA is carried out
+    u32 dma_pending_length;  // 0 when no DMA is pending
     PiDmaDirection dma_direction;
     u32 registers[PiReg::Count];
 };
 
 // periph/pi/pi.cpp
-void pi_init(PiDevice* pi, Device* device, const u8* cart_rom, u64 cart_size, MappedFile* sram,
-             MappedFile* flash);
+void pi_init(PiDevice* pi, Device* device, const u8* cart_rom, u64 cart_size, MappedFile* sram, MappedFile* flash);
 void pi_dma_work(PiDevice* pi);
 int pi_reg_read(void* record, u32 address, u32* word);
 int pi_reg_write(void* record, u32 address, u32 data, u32 mask);

@@ -16,7 +16,7 @@ namespace {
 // The line counter's constants, kept as the single-precision values the scan-out timing uses.
 const float kLinePerCycle = std::bit_cast<float>(0x3580D951u);  // 9.5999906e-7, about 1 / 1041667
 const float kFieldCycles = std::bit_cast<float>(0x497E503Bu);   // 1041667.6875
-constexpr float kSixtyFieldsMicro = 60000002048.0f;              // 60 fields x 1e9, in single precision
+constexpr float kSixtyFieldsMicro = 60000002048.0f;             // 60 fields x 1e9, in single precision
 constexpr float kScaleUnit = 1.0f / 1024.0f;
 
 // Truncation of a single-precision value to u32, saturating outside the range so that every input

@@ -16,32 +16,32 @@ constexpr u32 kViRateFields = 60;  // fields per "VI/s" line
 
 // VI register word indices (region 0x04400000).
 namespace ViReg {
-constexpr u32 STATUS = 0;     // bits 1-0: pixel format
-constexpr u32 ORIGIN = 1;     // bits 23-0: RDRAM address of the frame
-constexpr u32 WIDTH = 2;      // pixels per line in RDRAM
+constexpr u32 STATUS = 0;  // bits 1-0: pixel format
+constexpr u32 ORIGIN = 1;  // bits 23-0: RDRAM address of the frame
+constexpr u32 WIDTH = 2;   // pixels per line in RDRAM
 constexpr u32 V_INTR = 3;
 constexpr u32 V_CURRENT = 4;  // computed on every read; a write clears the VI interrupt
 constexpr u32 BURST = 5;
-constexpr u32 V_SYNC = 6;     // lines per field
+constexpr u32 V_SYNC = 6;  // lines per field
 constexpr u32 H_SYNC = 7;
 constexpr u32 LEAP = 8;
-constexpr u32 H_START = 9;    // bits 25-16 hstart, bits 9-0 hend
-constexpr u32 V_START = 10;   // bits 25-16 vstart, bits 9-0 vend
+constexpr u32 H_START = 9;   // bits 25-16 hstart, bits 9-0 hend
+constexpr u32 V_START = 10;  // bits 25-16 vstart, bits 9-0 vend
 constexpr u32 V_BURST = 11;
-constexpr u32 X_SCALE = 12;   // bits 11-0: horizontal scale in 1/1024
-constexpr u32 Y_SCALE = 13;   // bits 11-0: vertical scale in 1/1024
+constexpr u32 X_SCALE = 12;  // bits 11-0: horizontal scale in 1/1024
+constexpr u32 Y_SCALE = 13;  // bits 11-0: vertical scale in 1/1024
 constexpr u32 Count = 14;
 }  // namespace ViReg
 
 struct ViDevice {
     Device* device;
     u32 registers[ViReg::Count];
-    u32 field_countdown;  // RCP cycles left in the field
-    HostWindow* window;   // none when running without video
+    u32 field_countdown;             // RCP cycles left in the field
+    HostWindow* window;              // none when running without video
     u32 hstart, hend, vstart, vend;  // the picture's edges at the last field
     u32 height, width, hskip;        // the picture's size at the last field (window only)
-    u32 last_time;  // millisecond clock at the last rate line (no window)
-    u32 vi_count;   // fields since the last rate line (no window)
+    u32 last_time;                   // millisecond clock at the last rate line (no window)
+    u32 vi_count;                    // fields since the last rate line (no window)
 };
 
 // periph/vi/vi.cpp

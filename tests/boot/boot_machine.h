@@ -24,4 +24,3 @@ struct BootImages {
         return base;
     }
 };
-

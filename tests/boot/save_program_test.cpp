@@ -20,8 +20,7 @@ constexpr std::uint32_t kFields = 4;
 class SaveFile {
 public:
     // The process id keeps the test executables of the four levels, which run at once, apart.
-    SaveFile(const std::string& name, std::size_t size)
-        : path_(temp_path(name)) {
+    SaveFile(const std::string& name, std::size_t size) : path_(temp_path(name)) {
         fd_ = open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
         if (fd_ < 0 || ftruncate(fd_, static_cast<off_t>(size)) != 0) throw std::runtime_error("cannot make " + path_);
         void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);

@@ -1,9 +1,10 @@
-#include <gtest/gtest.h>
+#include "core/emulation_thread.h"
 
-#include <thread>
+#include <gtest/gtest.h>
 #include <xmmintrin.h>
 
-#include "core/emulation_thread.h"
+#include <thread>
+
 #include "core/run_loop.h"
 #include "host/host_window.h"
 #include "host/platform/thread.h"

@@ -1,6 +1,7 @@
+#include "core/mi.h"
+
 #include <gtest/gtest.h>
 
-#include "core/mi.h"
 #include "support/machine.h"
 
 namespace {
@@ -50,7 +51,7 @@ TEST(Mi, ModeWritesAreRebuiltFromTheWrittenWord) {
         u32 stored;
     };
     const Case cases[] = {
-        {0x0000007F, 0x7F}, {0x00000180, 0x80}, {0x00000480, 0x80}, {0x00000280, 0x200},
+        {0x0000007F, 0x7F},  {0x00000180, 0x80},  {0x00000480, 0x80},  {0x00000280, 0x200},
         {0x00002000, 0x200}, {0x00003200, 0x000}, {0xFFFFF000, 0x000}, {0x00000000, 0x000},
     };
     DevicePtr device = make_device();

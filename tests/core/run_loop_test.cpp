@@ -1,9 +1,10 @@
-#include <gtest/gtest.h>
+#include "core/run_loop.h"
 
-#include <string>
+#include <gtest/gtest.h>
 #include <xmmintrin.h>
 
-#include "core/run_loop.h"
+#include <string>
+
 #include "host/host_window.h"
 #include "support/machine.h"
 

@@ -163,6 +163,7 @@ TEST_F(AudioOutputTest, EveryOpeningFailureReleasesWhatItMade) {
         std::string message;
         Calls tail;  // the calls after the failure was seen
     };
+    // clang-format off
     const Case cases[] = {
         {"no device", true, false, -1, false, "Failed to open the OpenAL device.\n", {"open_device"}},
         {"no context", false, true, -1, false, "Failed to create an OpenAL context.\n",
@@ -181,6 +182,7 @@ TEST_F(AudioOutputTest, EveryOpeningFailureReleasesWhatItMade) {
          {"processed? 3", "delete_sources 3", "delete_buffers 1 2", "make_current none", "destroy_context",
           "close_device"}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fake = FakeOpenAl{};
@@ -211,10 +213,9 @@ TEST_F(AudioOutputTest, ARateSwitchWaitsForBothBuffersAndIsAnnouncedOnce) {
 
     // Both processed: the switch makes new buffers and source, queues the first and starts it.
     fake.processed = 2;
-    EXPECT_EQ(submit(0x1000, 16, 44100), (Calls{"processed? 3", "delete_sources 3", "delete_buffers 1 2",
-                                                "gen_buffers 4 5", "gen_sources 6",
-                                                "buffer_data 4 format 4355 size 16 at 44100", "queue 6: 4",
-                                                "play 6", "get_error"}));
+    EXPECT_EQ(submit(0x1000, 16, 44100),
+              (Calls{"processed? 3", "delete_sources 3", "delete_buffers 1 2", "gen_buffers 4 5", "gen_sources 6",
+                     "buffer_data 4 format 4355 size 16 at 44100", "queue 6: 4", "play 6", "get_error"}));
     EXPECT_EQ(ai->output.current_rate, 44100u);
 
     // The next buffer while the first plays: nothing processed, dropped.
@@ -226,13 +227,13 @@ TEST_F(AudioOutputTest, ARateSwitchWaitsForBothBuffersAndIsAnnouncedOnce) {
     EXPECT_EQ(submit(0x1000, 16, 44100), (Calls{"processed? 6", "buffer_data 5 format 4355 size 16 at 44100",
                                                 "queue 6: 5", "state? 6", "get_error"}));
     fake.state = 0x1014;  // stopped: it has run dry
-    EXPECT_EQ(submit(0x1000, 16, 44100), (Calls{"processed? 6", "unqueue 6",
-                                                "buffer_data 100 format 4355 size 16 at 44100", "queue 6: 100",
-                                                "state? 6", "play 6", "get_error"}));
+    EXPECT_EQ(submit(0x1000, 16, 44100),
+              (Calls{"processed? 6", "unqueue 6", "buffer_data 100 format 4355 size 16 at 44100", "queue 6: 100",
+                     "state? 6", "play 6", "get_error"}));
     fake.state = AudioConst::PLAYING;  // one playing, one processed: refilled and queued behind it
-    EXPECT_EQ(submit(0x1000, 16, 44100), (Calls{"processed? 6", "unqueue 6",
-                                                "buffer_data 100 format 4355 size 16 at 44100", "queue 6: 100",
-                                                "state? 6", "get_error"}));
+    EXPECT_EQ(submit(0x1000, 16, 44100),
+              (Calls{"processed? 6", "unqueue 6", "buffer_data 100 format 4355 size 16 at 44100", "queue 6: 100",
+                     "state? 6", "get_error"}));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "OpenAL: Switching context buffer frequency to: 44100\n");
 }
 

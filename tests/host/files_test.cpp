@@ -72,7 +72,8 @@ TEST(MappedSave, SizesAreForcedUpwardAndLargerFilesAreRefusedUntouched) {
         EXPECT_EQ(host_map_file_sized(folder.file(c.name).c_str(), c.size, &save, &created), c.result) << c.name;
         const std::string output = testing::internal::GetCapturedStdout();
         if (c.result != 0) {
-            EXPECT_EQ(output, "Save file " + folder.file(c.name) + " is larger than 32768 bytes; it is left unchanged.\n");
+            EXPECT_EQ(output,
+                      "Save file " + folder.file(c.name) + " is larger than 32768 bytes; it is left unchanged.\n");
             continue;
         }
         EXPECT_EQ(output, "");

@@ -75,7 +75,9 @@ std::array<u8, 20> program_sha1(const std::vector<u8>& message) {
 
 TEST(Sha1Variant, EmptyMessageIsTheStandardDigestWithEachWordReversed) {
     const auto digest = program_sha1({});
-    EXPECT_EQ(hex(digest.data(), 20), "eea339da0d4b6b5eefbf553290186095" "0907d8af");
+    EXPECT_EQ(hex(digest.data(), 20),
+              "eea339da0d4b6b5eefbf553290186095"
+              "0907d8af");
     EXPECT_EQ(sha1_digest_matches(nullptr, 0, digest.data()), 1);
     std::array<u8, 20> other = digest;
     other[19] ^= 1;
@@ -150,11 +152,11 @@ TEST(CartDetection, PrintsTheFirstRowWhoseIdAndRegionMatch) {
     };
     const Case cases[] = {
         {"NSM", 'E', 0x1000, "Detected cart: NSM[EJP] - Super Mario\n"},
-        {"NSM", 'U', 0x1000, ""},                                        // region not listed
-        {"NSM", 0, 0x1000, "Detected cart: NSM[EJP] - Super Mario\n"},   // 0 is in every row's letters
-        {"NSM", 'E', 63, ""},                                            // no complete header
+        {"NSM", 'U', 0x1000, ""},                                       // region not listed
+        {"NSM", 0, 0x1000, "Detected cart: NSM[EJP] - Super Mario\n"},  // 0 is in every row's letters
+        {"NSM", 'E', 63, ""},                                           // no complete header
         {"NSM", 'E', 64, "Detected cart: NSM[EJP] - Super Mario\n"},
-        {"CFZ", 'J', 64, "Detected cart: CFZ[EJ] - F-Zero X\n"},         // first row
+        {"CFZ", 'J', 64, "Detected cart: CFZ[EJ] - F-Zero X\n"},                             // first row
         {"NZS", 'P', 64, "Detected cart: NZS[EJP] - The Legend of Zelda: Majora's Mask\n"},  // last row
         {"ZZZ", 'E', 64, ""},
     };
@@ -188,6 +190,7 @@ TEST(CicSeed, EachBootChipGivesItsSeedAndRdramSizeWord) {
         u32 word_318;
         u32 word_3f0;
     };
+    // clang-format off
     const Case cases[] = {
         {"6101", 0x6170A4A1, false, 0x00043F3F, 0x00800000, 0},
         {"7102", 0x009E9EA3, false, 0x00043F3F, 0x00800000, 0},
@@ -197,6 +200,7 @@ TEST(CicSeed, EachBootChipGivesItsSeedAndRdramSizeWord) {
         {"6106", 0xACC8580A, false, 0x0000853F, 0, 0},
         {"5101", 0x587BD543, true, 0x0000AC00, 0, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         std::vector<u8> cart = random_bytes(0x2000, c.crc);
         host_test::forge_crc(cart, 0x40, c.short_range ? 0xC00 : 0x1000, 0x100, c.crc);

@@ -31,6 +31,7 @@ struct SequenceCase {
 }  // namespace
 
 TEST(InputKeyboard, KeySequencesDriveControllerOne) {
+    // clang-format off
     const SequenceCase cases[] = {
         {"A while X is held", {{'X', kPress}}, 0x80, 0, 0, 0},
         {"auto-repeat, then one release", {{'X', kPress}, {'X', kPress}, {'X', kPress}, {'X', kRelease}}, 0, 0, 0, 0},
@@ -63,6 +64,7 @@ TEST(InputKeyboard, KeySequencesDriveControllerOne) {
           {0x1B, kPress}, {0x20, kPress}, {0x09, kPress}, {0x10, kPress}, {kUp, kPress}},
          0, 0, 0, 114},
     };
+    // clang-format on
     for (const SequenceCase& c : cases) {
         SCOPED_TRACE(c.what);
         ControllerInputState input{};
@@ -79,26 +81,26 @@ TEST(InputKeyboard, UnshiftedKeySymbolsBecomeVirtualKeys) {
     const struct {
         u32 keysym, virtual_key;
     } cases[] = {
-        {0x78, 'X'},      // x
-        {0x58, 'X'},      // X
-        {0x61, 'A'},      // a
-        {0x7A, 'Z'},      // z
-        {0x31, '1'},      // 1
-        {0xFF0D, 0x0D},   // Return
-        {0xFF8D, 0x0D},   // keypad Enter
-        {0xFFE1, 0xA0},   // left Shift
-        {0xFFE2, 0xA1},   // right Shift
-        {0xFFE3, 0xA2},   // left Control
-        {0xFF51, 0x25},   // Left
-        {0xFF52, 0x26},   // Up
-        {0xFF53, 0x27},   // Right
-        {0xFF54, 0x28},   // Down
-        {0xFFBE, 0x70},   // F1
-        {0xFFC9, 0x7B},   // F12
-        {0xFFCA, 0},      // F13: none
-        {0x21, 0},        // exclam, a shifted symbol: none
-        {0xFE03, 0},      // third-level shift: none
-        {0x1000041, 0},   // a Unicode key symbol: none
+        {0x78, 'X'},     // x
+        {0x58, 'X'},     // X
+        {0x61, 'A'},     // a
+        {0x7A, 'Z'},     // z
+        {0x31, '1'},     // 1
+        {0xFF0D, 0x0D},  // Return
+        {0xFF8D, 0x0D},  // keypad Enter
+        {0xFFE1, 0xA0},  // left Shift
+        {0xFFE2, 0xA1},  // right Shift
+        {0xFFE3, 0xA2},  // left Control
+        {0xFF51, 0x25},  // Left
+        {0xFF52, 0x26},  // Up
+        {0xFF53, 0x27},  // Right
+        {0xFF54, 0x28},  // Down
+        {0xFFBE, 0x70},  // F1
+        {0xFFC9, 0x7B},  // F12
+        {0xFFCA, 0},     // F13: none
+        {0x21, 0},       // exclam, a shifted symbol: none
+        {0xFE03, 0},     // third-level shift: none
+        {0x1000041, 0},  // a Unicode key symbol: none
     };
     for (const auto& c : cases) EXPECT_EQ(platform_virtual_key(c.keysym), c.virtual_key) << std::hex << c.keysym;
 }

@@ -91,8 +91,8 @@ TEST(OptionScan, RefusedCommandLinesPrintTheirCauseThenTheUsage) {
         std::string cause;  // printed before "Invalid command line argument(s) specified."
     };
     const Case cases[] = {
-        {{"-novideo", "pif"}, ""},  // no cartridge and no 64DD
-        {{"-sram", "pif", "cart"}, ""},  // the PIF ROM path is taken as the SRAM path
+        {{"-novideo", "pif"}, ""},        // no cartridge and no 64DD
+        {{"-sram", "pif", "cart"}, ""},   // the PIF ROM path is taken as the SRAM path
         {{"-debug", "pif", "cart"}, ""},  // the PIF ROM path is taken as the endpoint
         {{"-flash", "pif"}, "-flash requires a path to the save file.\n\n"},
         {{"-ddipl", "pif"}, "-ddipl requires a path to the ROM file.\n\n"},
@@ -141,13 +141,13 @@ TEST(ControllerDescription, FieldsSelectTheNumberPakAndPaths) {
         {"num=1", 1, 0, nullptr, nullptr, nullptr},
         {"num=2,,pak=rumble", 2, 2, nullptr, nullptr, nullptr},  // the empty field is skipped
         {",num=4,pak=transfer,", 4, 3, nullptr, nullptr, nullptr},
-        {"num=3abc,mempak=a.mpk", 3, 1, "a.mpk", nullptr, nullptr},  // letters after the digits
+        {"num=3abc,mempak=a.mpk", 3, 1, "a.mpk", nullptr, nullptr},          // letters after the digits
         {"num= +2,mempak=  spaced path", 2, 1, "spaced", nullptr, nullptr},  // the path ends at white space
-        {"num=1,mempak=m,pak=rumble", 1, 2, "m", nullptr, nullptr},  // the last pak field sets the type
+        {"num=1,mempak=m,pak=rumble", 1, 2, "m", nullptr, nullptr},          // the last pak field sets the type
         {"num=1,pak=rumble,mempak=m", 1, 1, "m", nullptr, nullptr},
         {"num=2,tpak_save=s.sav", 2, 3, nullptr, nullptr, "s.sav"},
         {"tpak_rom=r.gb,tpak_save=s.sav,num=9,num=4", 4, 3, nullptr, "r.gb", "s.sav"},  // the last num wins
-        {"num=99999999999,num=1", 1, 0, nullptr, nullptr, nullptr},  // out of range, then overwritten
+        {"num=99999999999,num=1", 1, 0, nullptr, nullptr, nullptr},      // out of range, then overwritten
         {"num=1,mempak=" + long_path, 1, 1, nullptr, nullptr, nullptr},  // kept to 4095 characters
     };
     for (const Case& c : cases) {
@@ -186,8 +186,8 @@ TEST(ControllerDescription, MalformedDescriptionsAreRefusedWithTheirMessages) {
         {"num=5", kBadNumber},
         {"num=0", kBadNumber},
         {"num=-1", kBadNumber},
-        {"pak=rumble", kBadNumber},                  // no num field
-        {"num=4294967297", kBadNumber},              // would wrap to 1 in 32 bits
+        {"pak=rumble", kBadNumber},      // no num field
+        {"num=4294967297", kBadNumber},  // would wrap to 1 in 32 bits
         {"num=-4294967295", kBadNumber},
         {"num=1,mempak=", "Unrecognized controller option: mempak=\nIncorrect option format\n\n"},
         {"num=1,tpak_rom= ", "Unrecognized controller option: tpak_rom= \nIncorrect option format\n\n"},

@@ -66,6 +66,7 @@ TEST(Program, CommandLinesAndTheirOutput) {
         int exit_code;
     };
     const std::string u = usage();
+    // clang-format off
     const Case cases[] = {
         {{"-flash", "pif"}, "-flash requires a path to the save file.\n\n" + kInvalid + u, 1},
         {{"-controller", "num=5", "pif", "cart"},
@@ -98,6 +99,7 @@ TEST(Program, CommandLinesAndTheirOutput) {
         {{"-headless", "-flash", "no/such/dir.fla", "pif.bin", "cart.z64"}, kUnknownPif, 1},
         {{"-headless", "-eep4k", "no/such/dir.eep", "pif.bin", "cart.z64"}, kUnknownPif, 1},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const auto result = run_program(images.folder.path(), c.args);
         std::string line;
@@ -138,9 +140,9 @@ TEST(Program, HeadlessRunLastsUntilEndedFromOutside) {
 TEST(Program, NewSaveFilesHaveTheirSizesAndContents) {
     // The byte-swapped cartridge stops start-up after the saves are opened.
     Images images;
-    const auto result =
-        run_program(images.folder.path(), {"-headless", "-eep16k", "e16.eep", "-eep4k", "e4.eep", "-flash", "f.fla",
-                                           "-controller", "num=4,mempak=m.mpk", "-sram", "-x", "pif.bin", "swapped.v64"});
+    const auto result = run_program(
+        images.folder.path(), {"-headless", "-eep16k", "e16.eep", "-eep4k", "e4.eep", "-flash", "f.fla", "-controller",
+                               "num=4,mempak=m.mpk", "-sram", "-x", "pif.bin", "swapped.v64"});
     EXPECT_EQ(result.output, kUnknownPif + kBadCic);
     EXPECT_EQ(result.exit_code, 1);
     const ScratchFolder& f = images.folder;
@@ -167,8 +169,8 @@ TEST(Program, ExistingSaveFilesAreExtendedOrRefusedButNeverCut) {
     f.write("long.sra", long_sram);
     f.write("zero.fla", zero_flash);
 
-    auto result = run_program(f.path(), {"-headless", "-sram", "short.sra", "-flash", "zero.fla", "pif.bin",
-                                         "swapped.v64"});
+    auto result =
+        run_program(f.path(), {"-headless", "-sram", "short.sra", "-flash", "zero.fla", "pif.bin", "swapped.v64"});
     EXPECT_EQ(result.output, kUnknownPif + kBadCic);
     std::vector<std::uint8_t> extended = short_sram;
     extended.resize(32768, 0);
@@ -189,9 +191,9 @@ TEST(Program, ExistingSaveFilesAreExtendedOrRefusedButNeverCut) {
 
 TEST(Program, OneMempakFileForTwoPortsIsRefused) {
     Images images;
-    const auto result = run_program(images.folder.path(), {"-headless", "-controller", "num=1,mempak=shared.mpk",
-                                                           "-controller", "num=2,mempak=shared.mpk", "pif.bin",
-                                                           "cart.z64"});
+    const auto result =
+        run_program(images.folder.path(), {"-headless", "-controller", "num=1,mempak=shared.mpk", "-controller",
+                                           "num=2,mempak=shared.mpk", "pif.bin", "cart.z64"});
     EXPECT_EQ(result.output, kUnknownPif + "Can't open mempak file shared.mpk\n");
     EXPECT_EQ(result.exit_code, 1);
 }

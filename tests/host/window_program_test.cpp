@@ -1,11 +1,11 @@
 // The program itself on a private X server: the window, its title, the demo cartridge's picture, the
 // keyboard, both ways of closing, the tone through OpenAL's wave-file writer and the start-up failures.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 #include "support/files.h"
 #include "support/frame_reader.h"
@@ -107,8 +107,12 @@ TEST_F(WindowProgram, ShowsTheDemoTitlesTheRateFollowsTheKeysAndClosesOnRequest)
     // The demo's picture: the bar with nothing pressed, and a picture that moves.
     EXPECT_TRUE(wait_until([&] { return bar_word() == 0; }, 3000));
     const std::vector<u32> before = screenshot();
-    EXPECT_TRUE(wait_until([&] { const std::vector<u32> now = screenshot(); return !now.empty() && now != before; },
-                           3000))
+    EXPECT_TRUE(wait_until(
+        [&] {
+            const std::vector<u32> now = screenshot();
+            return !now.empty() && now != before;
+        },
+        3000))
         << "the picture moves";
 
     ASSERT_TRUE(xdotool("windowfocus --sync " + std::to_string(window.id)));
@@ -159,7 +163,8 @@ TEST_F(WindowProgram, TheDemoToneIsWrittenByTheWaveFileDevice) {
     ASSERT_GT(bytes.size(), data + 8);
     size_t loud = 0;
     for (size_t i = data + 8; i + 1 < bytes.size(); i += 2) {
-        const auto sample = static_cast<i16>(static_cast<u16>(static_cast<u8>(bytes[i]) | (static_cast<u8>(bytes[i + 1]) << 8)));
+        const auto sample =
+            static_cast<i16>(static_cast<u16>(static_cast<u8>(bytes[i]) | (static_cast<u8>(bytes[i + 1]) << 8)));
         if (sample > 1000 || sample < -1000) ++loud;
     }
     EXPECT_GT(loud, 1000u) << "the tone is not silent";
@@ -202,11 +207,13 @@ TEST(WindowProgramStartUp, FailuresOfSoundAndDisplayEndStartUp) {
         const char* what;
         std::vector<std::string> options, environment;
         std::string tail;
+        // clang-format off
     } cases[] = {
         {"no OpenAL device", {}, {"ALSOFT_DRIVERS=bogus", "DISPLAY"},
          "Failed to open the OpenAL device.\nFailed to create a device.\n"},
         {"no display", {"-noaudio"}, {"DISPLAY"}, "Failed to create a device.\n"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::string> args = {orvex_program()};

@@ -124,8 +124,12 @@ TEST_F(WindowX11, PresentsFramesTitlesTheRateAndFollowsTheKeyboard) {
     EXPECT_TRUE(wait_until([&] { return input().stick_y == 38; }, 2000)) << int{input().stick_y};
     // Released under Shift, X still matches its press.
     ASSERT_EQ(run_command(server.display(), "xdotool keyup x keyup Up keyup shift"), 0);
-    EXPECT_TRUE(wait_until([&] { const ControllerInputState s = input(); return s.buttons_0 == 0 && s.stick_y == 0; },
-                           2000));
+    EXPECT_TRUE(wait_until(
+        [&] {
+            const ControllerInputState s = input();
+            return s.buttons_0 == 0 && s.stick_y == 0;
+        },
+        2000));
 
     ASSERT_TRUE(x_send_delete_window(server.display(), info.id));
     EXPECT_TRUE(wait_until([&] { return loop_ended.load(); }, 2000)) << "the close request ends the loop";
@@ -155,11 +159,11 @@ TEST(WindowTitleMatcher, AcceptsOnlyTheRateTitle) {
         const char* title;
         bool matches;
     } cases[] = {
-        {"ORVEX [x86_64/SSE2] - 60.0 VI/s", true},    {"ORVEX [x86_64/SSE4.1] - 1234.5 VI/s", true},
-        {"ORVEX [x86_64/AVX] - 0.1 VI/s", true},      {"ORVEX", false},
-        {"ORVEX [x86_64/SSE2] - 60 VI/s", false},     {"ORVEX [x86_64/SSE2] - 60.00 VI/s", false},
-        {"ORVEX [x86_64/SSE2] - .0 VI/s", false},     {"ORVEX [x86_64/SSE3] - 60.0 VI/s", false},
-        {"ORVEX [x86_64/SSE2] - inf VI/s", false},    {"ORVEX [x86_64/SSE2] - 60.0 VI/s ", false},
+        {"ORVEX [x86_64/SSE2] - 60.0 VI/s", true}, {"ORVEX [x86_64/SSE4.1] - 1234.5 VI/s", true},
+        {"ORVEX [x86_64/AVX] - 0.1 VI/s", true},   {"ORVEX", false},
+        {"ORVEX [x86_64/SSE2] - 60 VI/s", false},  {"ORVEX [x86_64/SSE2] - 60.00 VI/s", false},
+        {"ORVEX [x86_64/SSE2] - .0 VI/s", false},  {"ORVEX [x86_64/SSE3] - 60.0 VI/s", false},
+        {"ORVEX [x86_64/SSE2] - inf VI/s", false}, {"ORVEX [x86_64/SSE2] - 60.0 VI/s ", false},
     };
     for (const auto& c : cases) EXPECT_EQ(title_shows_rate(c.title), c.matches) << c.title;
 }

@@ -20,8 +20,8 @@ TEST(RspFromProcessor, MicrocodeLoadedByDmaRunsAndReportsThroughMiIntr) {
     }
     ASSERT_TRUE(h.idle()) << h.dump();
     EXPECT_EQ(static_cast<u32>(h.reg(16)), 0x13355779u) << h.dump();  // s0
-    EXPECT_EQ(static_cast<u32>(h.reg(17)), 0x12345678u);                // s1
-    EXPECT_EQ(static_cast<u32>(h.reg(18)), 0x43u);                      // s2: halted, broke, interrupt on break
+    EXPECT_EQ(static_cast<u32>(h.reg(17)), 0x12345678u);              // s1
+    EXPECT_EQ(static_cast<u32>(h.reg(18)), 0x43u);                    // s2: halted, broke, interrupt on break
     EXPECT_EQ(d->vr4300.mi.intr & MiInterruptBit::SP, MiInterruptBit::SP);
     EXPECT_TRUE(rsp_halted(&d->rsp));
 }

@@ -13,7 +13,9 @@ namespace rspasm {
 constexpr u32 r_type(u32 funct, u32 rs, u32 rt, u32 rd, u32 sa = 0) {
     return (rs << 21) | (rt << 16) | (rd << 11) | (sa << 6) | funct;
 }
-constexpr u32 i_type(u32 opcode, u32 rs, u32 rt, u32 imm) { return (opcode << 26) | (rs << 21) | (rt << 16) | (imm & 0xFFFF); }
+constexpr u32 i_type(u32 opcode, u32 rs, u32 rt, u32 imm) {
+    return (opcode << 26) | (rs << 21) | (rt << 16) | (imm & 0xFFFF);
+}
 
 constexpr u32 addu(u32 rd, u32 rs, u32 rt) { return r_type(33, rs, rt, rd); }
 constexpr u32 addiu(u32 rt, u32 rs, u32 imm) { return i_type(9, rs, rt, imm); }

@@ -149,9 +149,9 @@ TEST(RspStep, BreakRaisesTheInterruptInExAndHaltsAtWb) {
 TEST(RspStep, TwoInstructionsBehindBreakExecuteAndTheirStatusChangeSurvives) {
     DevicePtr device = make_device();
     RspDevice* rsp = &device->rsp;
-    rsp_load_imem(device.get(), 0,
-                  {addiu(1, 0, 0x1111), addiu(3, 0, 0x3333), ori(4, 0, 0x400), brk(), mtc2(1, 1, 0), mtc0(4, 4),
-                   mtc2(3, 3, 0)});
+    rsp_load_imem(
+        device.get(), 0,
+        {addiu(1, 0, 0x1111), addiu(3, 0, 0x3333), ori(4, 0, 0x400), brk(), mtc2(1, 1, 0), mtc0(4, 4), mtc2(3, 3, 0)});
     rsp_start(device.get());
     ASSERT_LE(rsp_run_until_halt(rsp, 50), 50);
     EXPECT_EQ(rsp->vu.vr[1][0], 0x1111);
@@ -168,6 +168,7 @@ TEST(RspStep, ScalarInstructions) {
         u32 reg;
         u32 expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"addu wraps", {lui(1, 0x8000), addu(2, 1, 1)}, 2, 0},
         {"subu", {addiu(1, 0, 5), addiu(2, 0, 7), r_type(35, 1, 2, 3)}, 3, 0xFFFFFFFE},
@@ -223,6 +224,7 @@ TEST(RspStep, ScalarInstructions) {
         {"sw at 0xFFD puts its last byte at DMEM 0",
          {lui(1, 0x0102), ori(1, 1, 0x0304), sw(1, 0xFFD, 0), lw(2, 0, 0)}, 2, 0x04017FFE},
     };
+    // clang-format on
     for (const Case& c : cases) {
         DevicePtr device = make_device();
         RspDevice* rsp = &device->rsp;

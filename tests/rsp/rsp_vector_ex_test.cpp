@@ -11,9 +11,9 @@ namespace {
 
 // The lane of vt that lane `lane` of vt' takes for element field e.
 u32 source_lane(u32 e, u32 lane) {
-    if (e >= 8) return e - 8;                   // broadcast
-    if (e >= 4) return (lane & 4) | (e - 4);    // one lane of each half
-    if (e >= 2) return (lane & 6) | (e - 2);    // the even or odd lane of each pair
+    if (e >= 8) return e - 8;                 // broadcast
+    if (e >= 4) return (lane & 4) | (e - 4);  // one lane of each half
+    if (e >= 2) return (lane & 6) | (e - 2);  // the even or odd lane of each pair
     return lane;
 }
 

@@ -34,7 +34,10 @@ inline void vec_mem_model_execute(VecMemModel& m, std::uint32_t iw, std::uint32_
     auto window = [&](std::uint32_t k) -> std::uint8_t& { return k < 8 ? D[b + k] : D[((b + 8) & 0xFF8) + (k - 8)]; };
     const std::uint32_t q = a & 15, line = a & 0xFF0;
     switch (form) {
-        case 0: case 1: case 2: case 3: {
+        case 0:
+        case 1:
+        case 2:
+        case 3: {
             const std::uint32_t n = 1u << form;
             for (std::uint32_t i = 0; i < n; ++i) {
                 if (store)
@@ -60,7 +63,8 @@ inline void vec_mem_model_execute(VecMemModel& m, std::uint32_t iw, std::uint32_
                     R[16 - q + i] = D[line + i];
             }
             break;
-        case 6: case 7: {  // PV, UV
+        case 6:
+        case 7: {  // PV, UV
             const std::uint32_t shift = form == 6 ? 8 : 7;
             for (std::uint32_t i = 0; i < 8; ++i) {
                 if (store) {

@@ -25,7 +25,7 @@ void run_one(Device* device, u32 iw, u32 base) {
 }
 
 class VectorMemory : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         device = make_device();
         rsp = &device->rsp;
@@ -75,8 +75,8 @@ TEST_F(VectorMemory, EveryFormAndElementMatchesTheModelAcrossAddresses) {
                     const u32 base = a | (rng() & 0xFFFFF000);  // high bits of the address play no part
                     run_one(device.get(), iw, base);
                     vec_mem_model_execute(model, iw, base);
-                    ASSERT_TRUE(matches_model()) << (store ? "store" : "load") << " form " << form << " e " << e
-                                                 << " a " << std::hex << a;
+                    ASSERT_TRUE(matches_model())
+                        << (store ? "store" : "load") << " form " << form << " e " << e << " a " << std::hex << a;
                 }
 }
 

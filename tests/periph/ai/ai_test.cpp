@@ -109,8 +109,8 @@ TEST(Ai, WritesAreMaskedPerRegister) {
         u32 address;
         u32 stored;
     };
-    const Case cases[] = {{AI_DRAM_ADDR, 0x00FFFFF8}, {AI_CONTROL, 0xFFFFFFFF}, {AI_DACRATE, 0x3FFF},
-                          {AI_BITRATE, 0xF}};
+    const Case cases[] = {
+        {AI_DRAM_ADDR, 0x00FFFFF8}, {AI_CONTROL, 0xFFFFFFFF}, {AI_DACRATE, 0x3FFF}, {AI_BITRATE, 0xF}};
     AiMachine m;
     for (const Case& c : cases) {
         m.store(c.address, 0xFFFFFFFF);

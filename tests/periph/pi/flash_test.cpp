@@ -19,8 +19,7 @@ struct FlashMachine {
 TEST(FlashRam, EraseClearsThePageLastNamed) {
     FlashMachine f;
     for (u32 command : {0x4B000005u, 0x78000000u, 0xD2000000u}) f.m.store(kFlashCommand, command);
-    for (u32 i = 0; i < kFlashRamSize; ++i)
-        ASSERT_EQ(f.flash.bytes[i], (i >= 640 && i < 768) ? 0xFF : 0x00) << i;
+    for (u32 i = 0; i < kFlashRamSize; ++i) ASSERT_EQ(f.flash.bytes[i], (i >= 640 && i < 768) ? 0xFF : 0x00) << i;
     EXPECT_EQ(f.m.load(0x08000000), 0x11118008u);
     EXPECT_EQ(f.m.load(0x08008000), 0x11118008u) << "any address in the window";
     // 0xA5 also names the page that a following erase clears.
@@ -77,7 +76,8 @@ TEST(FlashRam, PagesOutsideTheImageAreNotTouched) {
     FlashMachine f;
     std::memset(f.m.rdram() + kRdramSize - 64, 0x5A, 64);
     // A page wholly past the image, and a page write whose RDRAM source runs off the end of RDRAM.
-    for (u32 command : {0x4B000400u, 0x78000000u, 0xD2000000u, 0x4BFFFFFFu, 0xD2000000u}) f.m.store(kFlashCommand, command);
+    for (u32 command : {0x4B000400u, 0x78000000u, 0xD2000000u, 0x4BFFFFFFu, 0xD2000000u})
+        f.m.store(kFlashCommand, command);
     EXPECT_TRUE(f.flash.guard_intact());
     for (u32 i = 0; i < kFlashRamSize; ++i) ASSERT_EQ(f.flash.bytes[i], 0) << i;
 

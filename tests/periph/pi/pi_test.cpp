@@ -88,8 +88,8 @@ TEST(Pi, StatusWritesResetAndAcknowledge) {
     };
     // Status 0x9 and a pending interrupt before each write. Bit 0 resets STATUS, bit 1 acknowledges;
     // 0x09 resets without acknowledging, so the interrupt stays pending.
-    const Case cases[] = {{0x0, 0x9, true}, {0x1, 0x0, true}, {0x2, 0x1, false}, {0x3, 0x0, false},
-                          {0x9, 0x0, true}, {0xFFFFFFFC, 0x9, true}};
+    const Case cases[] = {{0x0, 0x9, true},  {0x1, 0x0, true}, {0x2, 0x1, false},
+                          {0x3, 0x0, false}, {0x9, 0x0, true}, {0xFFFFFFFC, 0x9, true}};
     for (const Case& c : cases) {
         PiMachine m;
         mi_raise_interrupt(&m.d->vr4300, MiInterruptBit::PI);
@@ -135,8 +135,8 @@ TEST(Pi, ANewLengthWriteReplacesThePendingDma) {
 
 TEST(Pi, RegistersReadBackAndTheRestOfTheRegionIsOpen) {
     PiMachine m;
-    const u32 writable[] = {0x04600000, 0x04600004, 0x04600014, 0x04600018, 0x0460001C, 0x04600020,
-                            0x04600024, 0x04600028, 0x0460002C, 0x04600030};
+    const u32 writable[] = {0x04600000, 0x04600004, 0x04600014, 0x04600018, 0x0460001C,
+                            0x04600020, 0x04600024, 0x04600028, 0x0460002C, 0x04600030};
     for (u32 address : writable) {
         m.store(address, 0x12345678 ^ address);
         EXPECT_EQ(m.load(address), 0x12345678 ^ address) << std::hex << address;
@@ -177,10 +177,10 @@ TEST(Pi, DiskDriveAddressesServeTheIplRomAndTheC2Area) {
     std::vector<u8> tail_then_untouched = ipl_tail;
     tail_then_untouched.resize(16, 0xEE);
     const Case cases[] = {
-        {0x063FFFF8, 15, tail_then_untouched},                        // the rest of the 4 MB image
-        {0x06000010, 7, {ipl.begin() + 0x10, ipl.begin() + 0x18}},    // from inside the image
-        {0x05000000, 15, std::vector<u8>(16, 0x00)},                   // the C2 area reads as zeros
-        {0x05000100, 15, std::vector<u8>(16, 0xEE)},                   // nothing else in the drive moves
+        {0x063FFFF8, 15, tail_then_untouched},                      // the rest of the 4 MB image
+        {0x06000010, 7, {ipl.begin() + 0x10, ipl.begin() + 0x18}},  // from inside the image
+        {0x05000000, 15, std::vector<u8>(16, 0x00)},                // the C2 area reads as zeros
+        {0x05000100, 15, std::vector<u8>(16, 0xEE)},                // nothing else in the drive moves
     };
     for (const Case& c : cases) {
         PiMachine m(0x2000, nullptr, nullptr, ipl.data());
@@ -202,8 +202,10 @@ TEST(Pi, CartAddressOfTheDriveBuffersAcknowledgesTheDriveLineWhenADiskIsPresent)
         u32 cart_addr;
         bool line_after;
     };
+    // clang-format off
     const Case cases[] = {{true, 0x05000400, false}, {true, 0x05000000, false}, {true, 0x05000404, true},
                           {true, 0x10000000, true},  {false, 0x05000400, true}};
+    // clang-format on
     for (const Case& c : cases) {
         PiMachine m(0x2000, nullptr, nullptr, nullptr, c.disk ? disk : nullptr);
         cause_set_bits(&m.d->vr4300, kCauseDdLine);

@@ -62,9 +62,11 @@ TEST(Vi, CurrentLineRunsFromZeroToTheSyncCountEven) {
         u32 countdown;
         u32 line;
     };
+    // clang-format off
     const Case cases[] = {{0, 520833, 0},   {525, 1041667, 0}, {525, 520833, 262}, {525, 0, 524},
                           {524, 0, 524},    {1, 0, 0},         {0xFFFFFFFF, 0, 0xFFFFFFFE},
                           {525, 0xFFFFFFFF, 0}};  // a countdown past the field's length is clamped at 0
+    // clang-format on
     ViMachine m(false);
     for (const Case& c : cases) {
         m.store(VI_V_SYNC, c.v_sync);
@@ -133,9 +135,11 @@ TEST(Vi, TheFrameIsCopiedFromTheOriginAsFarAsRdramReaches) {
         u32 origin;
         u32 copied;
     };
+    // clang-format off
     const Case cases[] = {{0x100000, kFrameBufferBytes}, {kRdramSize - kFrameBufferBytes, kFrameBufferBytes},
                           {0x7FF000, 0x1000},           {0x800000, 0},
                           {0xFFFFFF, 0},                {0x3F100000, kFrameBufferBytes}};  // bits above 23 ignored
+    // clang-format on
     for (const Case& c : cases) {
         ViMachine m(true);
         for (u32 i = 0; i < kRdramSize; i += 4) store_be32(m.d->ri.rdram + i, i * 2654435761u);
@@ -148,7 +152,8 @@ TEST(Vi, TheFrameIsCopiedFromTheOriginAsFarAsRdramReaches) {
             EXPECT_EQ(std::memcmp(m.window->pixels, m.d->ri.rdram + origin, c.copied), 0) << c.origin;
         }
         // Past what RDRAM holds the pixel buffer keeps its previous contents.
-        for (u32 i = c.copied; i < kFrameBufferBytes; ++i) ASSERT_EQ(m.window->pixels[i], 0xCD) << c.origin << " at " << i;
+        for (u32 i = c.copied; i < kFrameBufferBytes; ++i)
+            ASSERT_EQ(m.window->pixels[i], 0xCD) << c.origin << " at " << i;
         EXPECT_TRUE(m.interrupt());
     }
 }
@@ -194,7 +199,8 @@ TEST(Vi, DigestOfLineCounterAndGeometry) {
         for (int i = 0; i < 4; ++i) hash = (hash ^ ((v >> (8 * i)) & 0xFF)) * 0x100000001B3;
     };
     for (u32 v_sync : {1u, 2u, 263u, 524u, 525u, 625u, 0x3FFu, 0xFFFFu})
-        for (u32 countdown = 0; countdown <= kViFieldCountdown; countdown += 4099) mix(vi_current_line(v_sync, countdown));
+        for (u32 countdown = 0; countdown <= kViFieldCountdown; countdown += 4099)
+            mix(vi_current_line(v_sync, countdown));
     ViMachine m(true);
     m.program_picture(0, 0, 0x100000);
     for (u32 scale = 0; scale <= 0xFFF; scale += 37) {
