@@ -1,5 +1,5 @@
-// CP0 moves and ERET. Writes store the value unmasked; MFC0 and DMFC0 read through a mask per
-// register. Count holds twice the count, so it advances every second processor cycle.
+// CP0 moves and ERET. Writes store the value unmasked, except Cause; MFC0 and DMFC0 read through a mask
+// per register. Count holds twice the count, so it advances every second processor cycle.
 #include "vr4300/decode.h"
 
 namespace {
@@ -59,9 +59,10 @@ int cp0_write(Vr4300Device* vr, u32 rd, u64 value) {
             vr4300_cp0(vr, Cp0::Compare) = value;
             cause_clear_bits(vr, kCauseCompareLine);
             return 0;
-        // The MI and 64DD lines (0x400, 0x800) follow their sources; every other bit is stored as
-        // written, in one atomic update so that a concurrent change of the lines is not lost.
-        case Cp0::Cause: vr4300_cause_write(vr, value); return 0;
+        // Software writes only the two software interrupt bits: BD, CE and ExcCode are the exception
+        // entry's, the other IP bits follow their lines. A handler's read-modify-write of Cause so never
+        // drops a Compare match or an MI or 64DD line that rose meanwhile, on this thread or another.
+        case Cp0::Cause: vr4300_cause_write(vr, value, kCauseSoftwareLines); return 0;
         case Cp0::Status:
             vr4300_cp0(vr, Cp0::Status) = value;
             vr4300_attend_dc(vr);

@@ -1,8 +1,8 @@
 // The common exception entry and the cold reset.
 //
 // Cause bits 0x400 (MI line) and 0x800 (64DD line) are driven from outside, in two-thread mode from
-// another thread, so every write of Cause here is an atomic read-modify-write that takes those two bits
-// from the live word and every other bit from the value written.
+// another thread, so every write of Cause here is an atomic read-modify-write that changes only the bits
+// it owns and takes the others from the live word.
 #include "vr4300/vr4300.h"
 
 namespace {
@@ -12,12 +12,12 @@ constexpr u64 kVectorBaseBev = 0xFFFFFFFFBFC00200;
 constexpr u64 kResetVectorOffset = static_cast<u64>(-0x200);
 }  // namespace
 
-void vr4300_cause_write(Vr4300Device* vr, u64 value) {
+void vr4300_cause_write(Vr4300Device* vr, u64 value, u64 written_bits) {
     u64* word = &vr4300_cause(vr);
     u64 old = __atomic_load_n(word, __ATOMIC_RELAXED);
     u64 next;
     do {
-        next = (old & kCauseExternalLines) | (value & ~kCauseExternalLines);
+        next = (old & ~written_bits) | (value & written_bits);
     } while (!__atomic_compare_exchange_n(word, &old, next, true, __ATOMIC_ACQ_REL, __ATOMIC_RELAXED));
     vr4300_attend_dc(vr);
 }
@@ -27,7 +27,7 @@ void vr4300_enter_exception(Vr4300Device* vr, u64 cause, u64 status, u64 epc, u6
     vr->flush_passes = 0;
     vr4300_set_fetch_segment(vr, &EmptySegment);
     vr->result.segment = &EmptySegment;
-    vr4300_cause_write(vr, cause & 0xFFFFFFFF);
+    vr4300_cause_write(vr, cause & 0xFFFFFFFF, ~kCauseExternalLines);
     vr->next_fetch_pc = ((status & kStatusBEV) ? kVectorBaseBev : kVectorBase) + vector_offset;
     vr->flush = 1;
     vr->stall_count = kStallException;

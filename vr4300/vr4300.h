@@ -43,7 +43,8 @@ constexpr u64 kStatusFR = 0x4000000;
 constexpr u64 kStatusCU1 = 0x20000000;
 
 // Cause bits.
-constexpr u64 kCauseCompareLine = 0x8000;  // IP7
+constexpr u64 kCauseSoftwareLines = 0x300;  // IP0, IP1: the only bits MTC0 writes
+constexpr u64 kCauseCompareLine = 0x8000;   // IP7
 constexpr u64 kCauseBD = 0x80000000;
 
 // Fault codes carried by the latches; nonzero makes every fault-aware stage pass the latch on unworked.
@@ -246,7 +247,8 @@ void vr4300_stop_fetch(Vr4300Device* vr, u64 pc);  // the fetch pc lies in no se
 bool vr4300_refresh_fetch_segment(Vr4300Device* vr, u64 pc);
 
 // vr4300/exception.cpp
-void vr4300_cause_write(Vr4300Device* vr, u64 value);  // keeps the concurrently driven bits 0x400, 0x800
+// Cause = the bits `written_bits` of `value` and every other bit of the live word, in one atomic update.
+void vr4300_cause_write(Vr4300Device* vr, u64 value, u64 written_bits);
 void vr4300_enter_exception(Vr4300Device* vr, u64 cause, u64 status, u64 epc, u64 vector_offset);
 void vr4300_cold_reset(Vr4300Device* vr);
 

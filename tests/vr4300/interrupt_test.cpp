@@ -1,5 +1,5 @@
-// Interrupts: the timer from an idle loop, an MI interrupt enabled by an MTC0 of Status, and Cause
-// updates racing with a line driven from another thread.
+// Interrupts: the timer from an idle loop, an MI interrupt enabled by an MTC0 of Status, Cause writes,
+// and Cause updates racing with a line driven from another thread.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -80,6 +80,44 @@ TEST(Interrupt, CauseLineToggledFromAnotherThreadIsNeverLost) {
     EXPECT_EQ(lost.load(), 0u);
     EXPECT_GE(toggles.load(), 200'000u);
     EXPECT_GE(h.rdram_doubleword(kResults), before + 50'000) << "exceptions taken meanwhile" << h.dump();
+}
+
+// Software writes only IP0 and IP1 of Cause. So an MTC0 of 0 keeps a pending Compare match (a handler's
+// read-modify-write of Cause cannot lose a timer interrupt that came meanwhile), IP0 and IP1 raise an
+// interrupt once enabled, and BD, CE, ExcCode and IP2-IP7 never take a written value.
+TEST(Interrupt, CauseWritesChangeOnlyTheSoftwareBits) {
+    constexpr u64 kMatchSoon = 200, kMatchNever = static_cast<u64>(-2);
+    struct Case {
+        const char* name;
+        u64 first, second, compare_offset;
+        u64 after_first, after_second;  // Cause as MFC0 reads it
+        bool interrupt;
+    };
+    const Case cases[] = {
+        {"0 with Compare matched", 0, 0, kMatchSoon, 0x8000, 0x8000, true},
+        {"0x300", 0x300, 0x300, kMatchNever, 0x300, 0x300, true},
+        {"0x300 then 0", 0x300, 0, kMatchNever, 0x300, 0, false},
+        {"all ones", 0xFFFFFFFF, 0xFFFFFFFF, kMatchNever, 0x300, 0x300, true},
+        {"all ones, then all but IP0-IP1, Compare matched", 0xFFFFFFFF, 0xFFFFFCFF, kMatchSoon, 0x8300, 0x8000, true},
+    };
+    for (const Case& c : cases) {
+        Vr4300Harness h = Vr4300Harness::rdram("vr4300/programs/interrupt_cause_writes");
+        h.set_rdram_doubleword(0x1000, c.first);
+        h.set_rdram_doubleword(0x1008, c.second);
+        h.set_rdram_doubleword(0x1010, c.compare_offset);
+        h.run(100'000);
+        ASSERT_TRUE(h.idle()) << c.name << "\n" << h.dump();
+        const u64 before = c.compare_offset == kMatchSoon ? kCauseCompareLine : 0;
+        EXPECT_EQ(h.rdram_doubleword(kResults), before) << c.name;
+        EXPECT_EQ(h.rdram_doubleword(kResults + 8), c.after_first) << c.name;
+        EXPECT_EQ(h.rdram_doubleword(kResults + 0x10), c.after_second) << c.name;
+        EXPECT_EQ(h.rdram_doubleword(kResults + 0x18), c.interrupt ? 1u : 2u) << c.name << "\n" << h.dump();
+        if (c.interrupt) {
+            EXPECT_EQ(h.rdram_doubleword(kResults + 0x20), c.after_second) << c.name << ": IP bits, ExcCode 0, no BD";
+            EXPECT_EQ(h.rdram_doubleword(kResults + 0x28), h.rdram_doubleword(kResults + 0x30))
+                << c.name << ": EPC = the enabling MTC0";
+        }
+    }
 }
 
 TEST(Interrupt, PendingWhileExlIsTakenAtTheFirstInstructionAfterEret) {

@@ -9,6 +9,7 @@ start:
     lui   $t0, 0xA020
     move  $s0, $zero
     mtc0  $zero, $12            # interrupts off
+    mtc0  $zero, $11            # clears IP7 (Compare 0 matched the count at reset)
     lui   $t1, 0xA430
     li    $t2, 0x2              # MI_INTR_MASK: set SP; the line rises
     sw    $t2, 0xC($t1)
