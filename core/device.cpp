@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <new>
 
+#include "core/host_link.h"
 #include "core/run_loop.h"
-#include "host/identify.h"
 
 Device* device_allocate() {
     void* block = mmap(nullptr, sizeof(Device), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

@@ -5,7 +5,7 @@
 
 #include "core/device.h"
 #include "core/run_loop.h"
-#include "host/platform/thread.h"
+#include "core/thread.h"
 
 u32 machine_thread_main(Device* device) {
     HostFpState entry;

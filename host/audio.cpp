@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/clock.h"
 #include "core/device.h"
 #include "host/audio_api.h"
-#include "host/platform/clock.h"
 
 const AudioApi kOpenAlApi = {
     [] { return static_cast<int>(alGetError()); },
@@ -53,15 +53,14 @@ void release_context(const AudioApi* al, AudioOutput* out) {
     al->close_device(out->device);
 }
 
-// Copies `length` bytes of RDRAM from `address`, swapping the bytes of every 16-bit sample. Bytes past
-// the end of RDRAM play as silence.
-void convert_samples(u8* to, const u8* rdram, u32 address, u32 length) {
-    const u32 inside = address >= kRdramSize ? 0 : std::min(length, kRdramSize - address);
-    for (u32 i = 0; i + 1 < inside; i += 2) {
-        to[i] = rdram[address + i + 1];
-        to[i + 1] = rdram[address + i];
+// Copies `length` bytes of big-endian samples, swapping the bytes of every 16-bit sample. A last odd
+// byte plays as silence.
+void convert_samples(u8* to, const u8* from, u32 length) {
+    for (u32 i = 0; i + 1 < length; i += 2) {
+        to[i] = from[i + 1];
+        to[i + 1] = from[i];
     }
-    const u32 copied = inside & ~1u;
+    const u32 copied = length & ~1u;
     std::memset(to + copied, 0, length - copied);
 }
 
@@ -126,9 +125,7 @@ bool audio_output_open(AudioOutput* out) {
     return true;
 }
 
-void audio_output_submit(AiDevice* ai, u32 address, u32 length, u32 rate) {
-    if (ai->audio_disabled) return;
-    AudioOutput* out = &ai->output;
+bool audio_output_submit(AudioOutput* out, const u8* samples, u32 length, u32 rate) {
     const AudioApi* al = out->api;
     length = std::min(length, kAudioMaxBufferBytes);
 
@@ -136,7 +133,7 @@ void audio_output_submit(AiDevice* ai, u32 address, u32 length, u32 rate) {
     if (rate != out->current_rate) {
         // The rate of a queued buffer cannot change: switch only once both buffers have played, and
         // drop these samples until then.
-        if (processed != 2) return;
+        if (processed != 2) return false;
         std::printf("OpenAL: Switching context buffer frequency to: %u\n", rate);
         al->delete_sources(1, &out->source);
         al->delete_buffers(2, out->buffers);
@@ -145,9 +142,9 @@ void audio_output_submit(AiDevice* ai, u32 address, u32 length, u32 rate) {
         out->current_rate = rate;
         out->fresh_buffers = 2;
     }
-    if (processed == 0) return;
+    if (processed == 0) return false;
 
-    convert_samples(out->samples, ai->device->ri.rdram, address, length);
+    convert_samples(out->samples, samples, length);
     u32 buffer;
     if (out->fresh_buffers > 0) {
         buffer = out->buffers[2 - out->fresh_buffers];
@@ -169,8 +166,9 @@ void audio_output_submit(AiDevice* ai, u32 address, u32 length, u32 rate) {
     if (failed(al)) {
         std::fprintf(stderr, "OpenAL: Reporting an error while playing sources!\n");
         std::fprintf(stderr, "Disabling it from this point forward; sorry!\n");
-        ai->audio_disabled = 1;
+        return true;
     }
+    return false;
 }
 
 void audio_output_close(AudioOutput* out) {

@@ -5,6 +5,7 @@
 
 #include <mutex>
 
+#include "core/host_link.h"
 #include "core/types.h"
 
 struct PlatformWindow;
@@ -12,13 +13,6 @@ struct PlatformWindow;
 constexpr u32 kWindowWidth = 640;
 constexpr u32 kWindowHeight = 474;
 constexpr u32 kFrameBufferBytes = kWindowWidth * kWindowHeight * 4;  // `FRAME_BUFFER_BYTES`
-
-// Pixel formats of `HostWindow::format`, as VI_STATUS bits 1-0 give them.
-namespace FrameFormat {
-constexpr u32 NONE = 0;  // 1 also shows nothing
-constexpr u32 RGBA5551 = 2;
-constexpr u32 RGBA8888 = 3;
-}  // namespace FrameFormat
 
 // Which arrow and shift keys are held: the keyboard mapping's own state, used by the window thread only.
 struct KeyboardStickState {
@@ -30,7 +24,7 @@ struct KeyboardStickState {
 };
 
 struct HostWindow {
-    // Guards `pixels`, `width`, `height`, `hskip` and `format`.
+    // Guards `pixels`, `width`, `height`, `hskip` and `format` (a `FrameFormat`).
     std::mutex frame_mutex;
     alignas(16) u8 pixels[kFrameBufferBytes];  // in RDRAM byte order
     u32 width = 0;                             // visible pixels per line

@@ -5,6 +5,7 @@
 
 #include <span>
 
+#include "core/host_link.h"
 #include "core/types.h"
 
 // The working record of one digest.
@@ -44,7 +45,4 @@ void host_identify_pif_rom(const u8* image, u64 size, const char* path);
 void host_identify_dd_ipl(const u8* image, u64 size);
 void host_print_cart_detection(const u8* image, u64 size);
 
-// The boot chip's seed for the cartridge (or the 64DD when there is no cartridge) goes into PIF RAM
-// 0x24-0x27, and for seeds carrying an RDRAM-size marker the RDRAM size is stored into RDRAM. Prints the
-// byte-swap hint and returns false for a boot chip it does not know.
-bool host_detect_cic_seed(Device* device, const u8* cart, u64 cart_size, bool have_dd_ipl);
+// `host_detect_cic_seed`, which construction calls, is declared in core/host_link.h.

@@ -1,5 +1,7 @@
 #include "host/input.h"
 
+#include <mutex>
+
 #include "core/device.h"
 #include "host/host_window.h"
 
@@ -67,6 +69,13 @@ void input_apply_key(ControllerInputState* input, KeyboardStickState* keys, u32 
         case VirtualKey::DOWN: arrow(&input->stick_y, &keys->down_held, &keys->up_held, false, pressed, keys); break;
         default: break;
     }
+}
+
+void input_read_controller(Device* device, ControllerInputState* state) {
+    HostWindow* window = device->vi.window;
+    if (!window) return;  // no keyboard
+    std::lock_guard<std::mutex> lock(window->input_mutex);
+    *state = device->si.input;
 }
 
 void input_key_pressed(Device* device, u32 virtual_key) {

@@ -2,6 +2,7 @@
 // positions. Only controller 1 has input.
 #pragma once
 
+#include "core/host_link.h"
 #include "core/types.h"
 
 struct ControllerInputState;
@@ -22,7 +23,8 @@ constexpr u32 RSHIFT = 0xA1;
 constexpr i8 kStickFull = 114;
 constexpr i8 kStickHalf = 38;
 
-// host/input.cpp. The caller holds the window's input mutex.
+// host/input.cpp (with `input_read_controller`, core/host_link.h). The caller holds the window's input
+// mutex.
 void input_key_pressed(Device* device, u32 virtual_key);
 void input_key_released(Device* device, u32 virtual_key);
 // The mapping itself: one press or release applied to controller 1's bytes and the held-key state.

@@ -4,9 +4,9 @@
 
 #include "core/device.h"
 #include "core/emulation_thread.h"
+#include "core/thread.h"
 #include "host/files.h"
 #include "host/identify.h"
-#include "host/platform/thread.h"
 #include "host/video.h"
 
 namespace {

@@ -7,11 +7,12 @@
 #include <cstdio>
 #include <mutex>
 
+#include "core/clock.h"
 #include "core/device.h"
 #include "host/host_window.h"
 #include "host/input.h"
-#include "host/platform/clock.h"
 #include "host/platform/x11.h"
+#include "periph/vi/vi.h"
 
 #ifndef ORVEX_BUILD_DESCRIPTION
 #define ORVEX_BUILD_DESCRIPTION "x86_64/unknown"
@@ -22,8 +23,6 @@ namespace {
 // 640 / 474 and 474 / 640 in single precision.
 constexpr float kPictureAspect = std::bit_cast<float>(0x3FACD3B7u);
 constexpr float kPictureAspectInverse = std::bit_cast<float>(0x3F3D999Au);
-// The single-precision value nearest to 6.0e10: 60 fields in milliseconds scaled by 10^6.
-constexpr float kSixtyFieldsNumerator = 60000002048.0f;
 
 // The OpenGL state that stays fixed for the whole run: one 2D texture drawn as one quad from client
 // arrays, and the unpack byte swap, so RDRAM's big-endian 16-bit pixels upload as they are.
@@ -92,16 +91,13 @@ bool video_count_fields(HostWindow* w, u64 fields, u32 now, char* title, std::si
     // Fields that arrive together are all counted; the title changes once for them.
     const u64 blocks = total / 60;
     w->frames = static_cast<u32>(total % 60);
-    // Fields within one tick of the clock still give a finite rate.
-    const u32 elapsed = now - w->last_time ? now - w->last_time : 1;
+    const float rate = vi_fields_per_second(blocks, now - w->last_time);
     w->last_time = now;
-    const float rate =
-        (kSixtyFieldsNumerator * static_cast<float>(blocks)) / static_cast<float>(u64{elapsed} * 1000000u);
     std::snprintf(title, title_size, "ORVEX [%s] - %.1f VI/s", ORVEX_BUILD_DESCRIPTION, static_cast<double>(rate));
     return true;
 }
 
-bool video_window_open(ViDevice* vi) {
+bool video_window_open(HostWindow** window) {
     HostWindow* w = new HostWindow();  // value-initialised: the pixel buffer starts black
     w->platform = platform_window_open(kWindowWidth, kWindowHeight, "ORVEX");
     if (!w->platform) {
@@ -113,8 +109,26 @@ bool video_window_open(ViDevice* vi) {
     w->max_texture_size = max_texture_size;
     video_fixed_state(w);
     video_window_resize(kWindowWidth, kWindowHeight);
-    vi->window = w;
+    *window = w;
     return true;
+}
+
+bool video_field_hand_over(HostWindow* window, const VideoField& field) {
+    if (host_window_quit_requested(window)) return true;
+    {
+        std::lock_guard<std::mutex> lock(window->frame_mutex);
+        window->width = field.width;
+        window->height = field.height;
+        window->hskip = field.hskip;
+        window->format = field.format;
+        // The whole pixel buffer is filled whatever the picture's size, as far as RDRAM reaches.
+        if (field.origin < field.rdram_size) {
+            const u32 n = std::min(field.rdram_size - field.origin, kFrameBufferBytes);
+            std::memcpy(window->pixels, field.rdram + field.origin, n);
+        }
+    }
+    video_frame_ready(window);
+    return false;
 }
 
 void video_frame_ready(HostWindow* window) {

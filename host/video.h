@@ -1,23 +1,23 @@
 // The window and its OpenGL presentation, as the VI and start-up use them.
 //
-// The emulation thread copies each field's frame into the `HostWindow` pixel buffer under the frame
-// mutex and calls `video_frame_ready`; the window thread, inside `host_message_loop`, uploads the buffer
-// as a texture and draws one quad that keeps the picture's 640 : 474 aspect in a window of any shape.
-// Every 60 fields the title shows their rate. Closing the window sets the quit flag.
+// The VI opens the window at construction and hands every field over (`video_window_open`,
+// `video_field_hand_over`, core/host_link.h): the emulation thread copies the field's frame into the
+// `HostWindow` pixel buffer under the frame mutex and calls `video_frame_ready`; the window thread,
+// inside `host_message_loop`, uploads the buffer as a texture and draws one quad that keeps the
+// picture's 640 : 474 aspect in a window of any shape. Every 60 fields the title shows their rate.
+// Closing the window sets the quit flag.
 #pragma once
 
 #include <cstddef>
 
+#include "core/host_link.h"
 #include "core/types.h"
 
-struct ViDevice;
 struct HostWindow;
 
 // host/video.cpp
-// Makes the window and the OpenGL context; on success `vi->window` holds the `HostWindow`.
-bool video_window_open(ViDevice* vi);
-// Called by the VI after it has copied a frame into the window's pixel buffer (under the frame mutex):
-// wakes the window thread to present it. Never blocks the emulation thread.
+// Called after a frame has been copied into the window's pixel buffer (under the frame mutex): wakes the
+// window thread to present it. Never blocks the emulation thread.
 void video_frame_ready(HostWindow* window);
 // The window thread's loop: returns when the window has been closed.
 void host_message_loop(Device* device);

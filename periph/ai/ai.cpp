@@ -48,10 +48,10 @@ void audio_submit_next_buffer(AiDevice* ai) {
     }
     const u32 rate = ai_sample_rate(ai->registers[AiReg::DACRATE]);
     ai->countdown = ai_buffer_cycles(head.length, rate);
-    // The output sees only the part of the buffer that lies in RDRAM.
-    if (head.address >= kRdramSize) return;
+    // The output sees only the part of the buffer that lies in RDRAM; after an output error, nothing.
+    if (ai->audio_disabled || head.address >= kRdramSize) return;
     const u32 length = std::min(head.length, kRdramSize - head.address);
-    audio_output_submit(ai, head.address, length, rate);
+    if (audio_output_submit(&ai->output, ai->device->ri.rdram + head.address, length, rate)) ai->audio_disabled = 1;
 }
 
 void ai_buffer_done_work(AiDevice* ai) {

@@ -6,8 +6,8 @@
 // depends on whether, or how, they play.
 #pragma once
 
+#include "core/host_link.h"
 #include "core/types.h"
-#include "host/audio.h"
 
 // AI register word indices (region 0x04500000).
 namespace AiReg {

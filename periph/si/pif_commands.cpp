@@ -1,9 +1,8 @@
 // The PIF's command walk over the command copy, and the commands it serves.
 #include <cstring>
-#include <mutex>
 
 #include "core/device.h"
-#include "host/host_window.h"
+#include "core/host_link.h"
 #include "periph/si/si.h"
 
 namespace {
@@ -64,10 +63,9 @@ bool serve_status(SiDevice* si, PifFrame& frame) {
 
 bool serve_buttons(SiDevice* si, PifFrame& frame) {
     if (frame.channel != 0) return false;
-    HostWindow* window = si->device->vi.window;
-    if (!window) return true;  // no keyboard: nothing pressed
-    std::lock_guard<std::mutex> lock(window->input_mutex);
-    std::memcpy(frame.reply, &si->input, sizeof(ControllerInputState));
+    ControllerInputState input{};  // without a keyboard nothing is pressed
+    input_read_controller(si->device, &input);
+    std::memcpy(frame.reply, &input, sizeof input);
     return true;
 }
 

@@ -1,22 +1,20 @@
 #include "periph/vi/vi.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <mutex>
 
+#include "core/clock.h"
 #include "core/device.h"
+#include "core/host_link.h"
 #include "core/mi.h"
 #include "core/run_loop.h"
-#include "host/host_window.h"
-#include "host/video.h"
 
 namespace {
 
 // The line counter's constants, kept as the single-precision values the scan-out timing uses.
 const float kLinePerCycle = std::bit_cast<float>(0x3580D951u);  // 9.5999906e-7, about 1 / 1041667
 const float kFieldCycles = std::bit_cast<float>(0x497E503Bu);   // 1041667.6875
-constexpr float kSixtyFieldsMicro = 60000002048.0f;             // 60 fields x 1e9, in single precision
+// 60 fields in milliseconds scaled by 10^6: the single-precision value nearest to 6.0e10.
+constexpr float kSixtyFieldsNumerator = 60000002048.0f;
 constexpr float kScaleUnit = 1.0f / 1024.0f;
 
 // Truncation of a single-precision value to u32, saturating outside the range so that every input
@@ -29,58 +27,44 @@ u32 float_to_u32(float v) {
 
 void vi_print_rate(ViDevice* vi) {
     if (++vi->vi_count < kViRateFields) return;
-    const u32 now = vi_milliseconds();
-    // Sixty fields within one tick of the clock still give a finite rate.
-    const u32 elapsed = now - vi->last_time ? now - vi->last_time : 1;
+    const u32 now = platform_milliseconds();
+    const u32 elapsed = now - vi->last_time;
     vi->last_time = now;
     vi->vi_count = 0;
-    const float rate = kSixtyFieldsMicro / static_cast<float>(u64{elapsed} * 1000000u);
-    std::printf("VI/s: %.2f\n", static_cast<double>(rate));
+    std::printf("VI/s: %.2f\n", static_cast<double>(vi_fields_per_second(1, elapsed)));
     std::fflush(stdout);  // the line is the run's only sign of life; it must not wait in a buffer
 }
 
-// Hands the frame over: the geometry from the registers and the pixels from RDRAM at the origin, under
-// the frame mutex, then wakes the window thread.
-void vi_hand_over_frame(ViDevice* vi, HostWindow* window) {
+// What the field shows: the geometry from the registers, the pixels at the origin in RDRAM.
+VideoField vi_field_picture(ViDevice* vi) {
     const u32* regs = vi->registers;
     const float xs = static_cast<float>(regs[ViReg::X_SCALE] & 0xFFF);
     const float ys = static_cast<float>(regs[ViReg::Y_SCALE] & 0xFFF) * kScaleUnit;
-    {
-        std::lock_guard<std::mutex> lock(window->frame_mutex);
-        vi->height = float_to_u32(ys * static_cast<float>((vi->vend - vi->vstart) >> 1));
-        vi->width = float_to_u32(xs * (static_cast<float>(vi->hend - vi->hstart) * kScaleUnit));
-        vi->hskip = regs[ViReg::WIDTH] - vi->width;
-        window->height = vi->height;
-        window->width = vi->width;
-        window->hskip = vi->hskip;
-        window->format = (vi->width != 0 && vi->height != 0) ? (regs[ViReg::STATUS] & 3) : FrameFormat::NONE;
-        // The whole pixel buffer is filled whatever the picture's size, as far as RDRAM reaches.
-        const u32 origin = regs[ViReg::ORIGIN] & 0xFFFFFF;
-        if (origin < kRdramSize) {
-            const u32 n = std::min(kRdramSize - origin, kFrameBufferBytes);
-            std::memcpy(window->pixels, vi->device->ri.rdram + origin, n);
-        }
-    }
-    video_frame_ready(window);
+    vi->height = float_to_u32(ys * static_cast<float>((vi->vend - vi->vstart) >> 1));
+    vi->width = float_to_u32(xs * (static_cast<float>(vi->hend - vi->hstart) * kScaleUnit));
+    vi->hskip = regs[ViReg::WIDTH] - vi->width;
+    const u32 format = (vi->width != 0 && vi->height != 0) ? (regs[ViReg::STATUS] & 3) : FrameFormat::NONE;
+    return {vi->device->ri.rdram, kRdramSize, regs[ViReg::ORIGIN] & 0xFFFFFF, vi->width, vi->height, vi->hskip, format};
 }
 
 }  // namespace
 
-u32 vi_milliseconds() {
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<u32>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+float vi_fields_per_second(u64 blocks, u32 elapsed) {
+    // Fields within one tick of the clock still give a finite rate.
+    const u32 ms = elapsed ? elapsed : 1;
+    return (kSixtyFieldsNumerator * static_cast<float>(blocks)) / static_cast<float>(u64{ms} * 1000000u);
 }
 
 bool vi_init(ViDevice* vi, Device* device, HostWindow* window, bool novideo) {
     vi->device = device;
     vi->field_countdown = kViFieldCountdown;
-    vi->last_time = vi_milliseconds();  // the first rate line measures from construction
+    vi->last_time = platform_milliseconds();  // the first rate line measures from construction
     if (novideo) return true;
     if (window) {
         vi->window = window;
         return true;
     }
-    return video_window_open(vi);
+    return video_window_open(&vi->window);
 }
 
 u32 vi_current_line(u32 v_sync, u32 countdown) {
@@ -89,7 +73,7 @@ u32 vi_current_line(u32 v_sync, u32 countdown) {
     return float_to_u32(v) & ~1u;
 }
 
-// A field begins: the frame goes to the window, the VI interrupt is raised and the next field is timed.
+// A field begins: the field goes to the window, the VI interrupt is raised and the next field is timed.
 // The host's floating-point state is kept as the emulation left it.
 void vi_field_work(ViDevice* vi) {
     HostFpState fp;
@@ -100,9 +84,8 @@ void vi_field_work(ViDevice* vi) {
     vi->vstart = (regs[ViReg::V_START] >> 16) & 0x3FF;
     vi->vend = regs[ViReg::V_START] & 0x3FF;
     if (HostWindow* window = vi->window) {
-        // A closed window ends the run here, before the field does anything.
-        if (host_window_quit_requested(window)) throw RunLoopQuit{};
-        vi_hand_over_frame(vi, window);
+        // A closed window ends the run here, before the field does anything more.
+        if (video_field_hand_over(window, vi_field_picture(vi))) throw RunLoopQuit{};
     } else {
         vi_print_rate(vi);
     }

@@ -2,8 +2,8 @@
 //
 // The VI keeps its 14 registers, times a field every 1041668 RCP cycles (60 a second at 62.5 MHz), raises
 // the VI interrupt at every field and answers VI_V_CURRENT from the elapsed part of the field. At every
-// field it derives the picture's size and format from the registers and hands the frame over to the
-// window; without a window it prints the field rate every 60 fields instead.
+// field it derives the picture's size and format from the registers and hands the field over to the
+// window through the host link; without a window it prints the field rate every 60 fields instead.
 #pragma once
 
 #include "core/types.h"
@@ -37,7 +37,7 @@ struct ViDevice {
     Device* device;
     u32 registers[ViReg::Count];
     u32 field_countdown;             // RCP cycles left in the field
-    HostWindow* window;              // none when running without video
+    HostWindow* window;              // the host's, opaque here; none when running without video
     u32 hstart, hend, vstart, vend;  // the picture's edges at the last field
     u32 height, width, hskip;        // the picture's size at the last field (window only)
     u32 last_time;                   // millisecond clock at the last rate line (no window)
@@ -52,8 +52,9 @@ int vi_reg_read(void* record, u32 address, u32* word);
 int vi_reg_write(void* record, u32 address, u32 data, u32 mask);
 // The line being scanned, from VI_V_SYNC and the field's countdown: even, 0 to VI_V_SYNC.
 u32 vi_current_line(u32 v_sync, u32 countdown);
-// A millisecond clock that wraps modulo 2^32.
-u32 vi_milliseconds();
+// The field rate that the rate line and the window title show: `blocks` blocks of 60 fields in `elapsed`
+// milliseconds, a zero time taken as one millisecond, in single precision.
+float vi_fields_per_second(u64 blocks, u32 elapsed);
 
 inline void vi_field_event(ViDevice* vi) {
     if (vi->field_countdown-- == 0) vi_field_work(vi);

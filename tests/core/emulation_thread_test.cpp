@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "core/run_loop.h"
+#include "core/thread.h"
 #include "host/host_window.h"
-#include "host/platform/thread.h"
 #include "support/machine.h"
 
 namespace {

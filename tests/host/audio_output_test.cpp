@@ -113,9 +113,11 @@ protected:
         ASSERT_TRUE(audio_output_open(&ai->output));
         fake.calls.clear();
     }
+    // Plays `length` bytes of RDRAM from `address` as the AI does, which never submits after an error.
     std::vector<std::string> submit(u32 address, u32 length, u32 rate) {
         fake.calls.clear();
-        audio_output_submit(ai, address, length, rate);
+        if (!ai->audio_disabled && audio_output_submit(&ai->output, device->ri.rdram + address, length, rate))
+            ai->audio_disabled = 1;
         return fake.calls;
     }
 
@@ -247,13 +249,17 @@ TEST_F(AudioOutputTest, SamplesArriveByteSwappedAndSilentPastTheEndOfRdram) {
     submit(0x2000, 8, kAudioInitialRate);
     EXPECT_EQ(fake.last_data, (std::vector<u8>{0x34, 0x12, 0x78, 0x56, 0xBC, 0x9A, 0xF0, 0xDE}));
 
-    submit(kRdramSize - 8, 24, kAudioInitialRate);
-    std::vector<u8> expected(24, 0);
-    std::memcpy(expected.data(), std::vector<u8>{0x34, 0x12, 0x78, 0x56, 0xBC, 0x9A, 0xF0, 0xDE}.data(), 8);
-    EXPECT_EQ(fake.last_data, expected);
-
-    submit(0xFFFFF8, 8, kAudioInitialRate);  // the AI's 24-bit address, wholly outside RDRAM
-    EXPECT_EQ(fake.last_data, std::vector<u8>(8, 0));
+    // The AI hands over only what lies in RDRAM: the head of a buffer that runs past its end, and nothing
+    // of one that starts beyond it (the AI's 24-bit address).
+    ai->registers[AiReg::DACRATE] = 1521;  // 31985 Hz
+    ai->queue[ai->read_index] = {kRdramSize - 8, 24};
+    fake.calls.clear();
+    audio_submit_next_buffer(ai);
+    EXPECT_EQ(fake.last_data, (std::vector<u8>{0x34, 0x12, 0x78, 0x56, 0xBC, 0x9A, 0xF0, 0xDE}));
+    ai->queue[ai->read_index] = {0xFFFFF8, 8};
+    fake.calls.clear();
+    audio_submit_next_buffer(ai);
+    EXPECT_EQ(fake.calls, Calls{});
 }
 
 TEST_F(AudioOutputTest, AnErrorWhilePlayingIsReportedOnceAndEndsAllCalls) {

@@ -30,7 +30,7 @@ protected:
         device = make_device();
         std::promise<bool> opened;
         ui = std::thread([this, &opened] {
-            const bool ok = video_window_open(&device->vi);
+            const bool ok = video_window_open(&device->vi.window);
             opened.set_value(ok);
             if (ok) host_message_loop(device.get());
             loop_ended = true;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "core/clock.h"
 #include "core/mi.h"
 #include "core/run_loop.h"
 #include "host/host_window.h"
@@ -178,11 +179,11 @@ TEST(Vi, WithoutAWindowTheRateIsPrintedEverySixtyFields) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     // Measure the sixtieth field against a second ago, so the figure is checkable however long the
     // fields before it took: the elapsed time lies between 1000 ms and 1000 ms plus the call's own time.
-    const u32 before = vi_milliseconds();
+    const u32 before = platform_milliseconds();
     m.d->vi.last_time = before - 1000;
     testing::internal::CaptureStdout();
     vi_field_work(&m.d->vi);
-    const u32 after = vi_milliseconds();
+    const u32 after = platform_milliseconds();
     const std::string line = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(is_rate_line(line)) << line;
     const double rate = std::strtod(line.c_str() + 6, nullptr);
