@@ -79,6 +79,7 @@ bool device_construct(Device* device, const MachineConfig& config) {
     rsp_init(&device->rsp, device);
     machine_fp_set_emulation_mode();
     vr4300_init(&device->vr4300, device);
+    rdp_state_init(device);
     device->multithread = config.multithread ? 1 : 0;
     return true;
 }

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr u32 kDpRegionStart = 0x04100000;
-
 // The STATUS write's (clear bit, set bit) pairs and the STATUS bit each drives; clear wins.
 struct StatusPair {
     u32 clear, set, bit;

@@ -1,0 +1,74 @@
+// Test helpers for the rasteriser: command lists built word by word, written into RDRAM and announced
+// through DP START and END on the bus, as a program does; readers for the pixels and the extra bits they
+// leave behind.
+#pragma once
+
+#include <initializer_list>
+#include <vector>
+
+#include "rdp/rdp.h"
+#include "support/machine.h"
+
+// A command list: pairs of words per 8-byte command, in the order they are sent.
+class RdpList {
+public:
+    RdpList& words(std::initializer_list<u32> ws) {
+        words_.insert(words_.end(), ws);
+        return *this;
+    }
+    RdpList& command(u32 w0, u32 w1) { return words({w0, w1}); }
+
+    RdpList& set_color_image(u32 format, u32 size, u32 width, u32 address) {
+        return command(0x3F000000 | (format << 21) | (size << 19) | ((width - 1) & 0x3FF), address);
+    }
+    RdpList& set_depth_image(u32 address) { return command(0x3E000000, address); }
+    // Corners in 10.2 pixels.
+    RdpList& set_scissor(u32 xh, u32 yh, u32 xl, u32 yl, u32 field = 0, u32 keep_odd = 0) {
+        return command(0x2D000000 | (xh << 12) | yh, (field << 25) | (keep_odd << 24) | (xl << 12) | yl);
+    }
+    RdpList& set_other_modes(u32 w0, u32 w1) { return command(0x2F000000 | (w0 & 0x00FFFFFF), w1); }
+    RdpList& fill_mode(u32 w1 = 0) { return set_other_modes(3u << 20, w1); }
+    RdpList& set_fill_color(u32 color) { return command(0x37000000, color); }
+    // Corners in 10.2 pixels.
+    RdpList& fill_rectangle(u32 xl, u32 yl, u32 xh, u32 yh) {
+        return command(0x36000000 | (xl << 12) | yl, (xh << 12) | yh);
+    }
+    RdpList& sync_full() { return command(0x29000000, 0); }
+
+    const std::vector<u32>& data() const { return words_; }
+    u32 bytes() const { return static_cast<u32>(words_.size() * 4); }
+
+private:
+    std::vector<u32> words_;
+};
+
+// Where lists go unless a test says otherwise: clear of the frame buffers the tests draw into.
+constexpr u32 kRdpListAddress = 0x00600000;
+
+struct RdpMachine : BusMachine {
+    RdpMachine() : BusMachine(headless_config()) {}
+
+    void write_words(u32 address, const std::vector<u32>& words) const {
+        for (u32 w : words) {
+            store_be32(rdram() + (address & 0x7FFFFC), w);
+            address += 4;
+        }
+    }
+    // START then END through the bus.
+    void announce(u32 start, u32 end) const {
+        store(kDpRegionStart + 4 * DpReg::START, start);
+        store(kDpRegionStart + 4 * DpReg::END, end);
+    }
+    // Writes the list at `address` and announces it whole.
+    void run(const RdpList& list, u32 address = kRdpListAddress) const {
+        write_words(address, list.data());
+        announce(address, address + list.bytes());
+    }
+    u32 dp_reg(u32 index) const { return load(kDpRegionStart + 4 * index); }
+
+    u8 byte(u32 address) const { return rdram()[address & 0x7FFFFF]; }
+    u16 halfword(u32 address) const { return load_be16(rdram() + (address & 0x7FFFFE)); }
+    u32 word(u32 address) const { return load_be32(rdram() + (address & 0x7FFFFC)); }
+    // The extra bits beside the RDRAM halfword holding `address`.
+    static u8 extra_bits(u32 address) { return rdp_globals.RdramExtraBits[(address >> 1) & 0x3FFFFF]; }
+};
