@@ -9,6 +9,39 @@
 #include "rdp/rdp.h"
 #include "support/machine.h"
 
+// A value in s.16, the form of x positions, slopes and attributes.
+constexpr i32 s16(double v) { return static_cast<i32>(v * 65536.0); }
+// A y position in 10.2 quarter lines.
+constexpr i32 q4(double y) { return static_cast<i32>(y * 4.0); }
+
+// A triangle's edges: y values in quarter lines, x values and slopes in s.16.
+struct RdpEdges {
+    u32 left_major = 1;
+    i32 yl = 0, ym = 0, yh = 0;
+    i32 xl = 0, dxldy = 0, xh = 0, dxhdy = 0, xm = 0, dxmdy = 0;
+    u32 level = 0, tile = 0;
+};
+
+// Shade values and steps in s.16, by channel R, G, B, A.
+struct RdpShade {
+    i32 value[4] = {}, dx[4] = {}, de[4] = {}, dy[4] = {};
+};
+
+// The 16 shade words of a shaded triangle command: integer halves, then fraction halves, two channels a
+// word (R and G, then B and A).
+inline std::vector<u32> rdp_shade_words(const RdpShade& s) {
+    auto integers = [](const i32* v, int c) {
+        return (static_cast<u32>(v[c]) & 0xFFFF0000) | (static_cast<u32>(v[c + 1]) >> 16);
+    };
+    auto fractions = [](const i32* v, int c) {
+        return (static_cast<u32>(v[c]) << 16) | (static_cast<u32>(v[c + 1]) & 0xFFFF);
+    };
+    return {integers(s.value, 0),  integers(s.value, 2),  integers(s.dx, 0),  integers(s.dx, 2),
+            fractions(s.value, 0), fractions(s.value, 2), fractions(s.dx, 0), fractions(s.dx, 2),
+            integers(s.de, 0),     integers(s.de, 2),     integers(s.dy, 0),  integers(s.dy, 2),
+            fractions(s.de, 0),    fractions(s.de, 2),    fractions(s.dy, 0), fractions(s.dy, 2)};
+}
+
 // A command list: pairs of words per 8-byte command, in the order they are sent.
 class RdpList {
 public:
@@ -34,6 +67,20 @@ public:
         return command(0x36000000 | (xl << 12) | yl, (xh << 12) | yh);
     }
     RdpList& sync_full() { return command(0x29000000, 0); }
+    // A triangle command (0x08-0x0F): the edge words, then whatever the command number says follows.
+    RdpList& triangle(const RdpEdges& e, u32 number = 0x08, const std::vector<u32>& rest = {}) {
+        words({(number << 24) | (e.left_major << 23) | (e.level << 19) | (e.tile << 16) |
+                   (static_cast<u32>(e.yl) & 0x3FFF),
+               ((static_cast<u32>(e.ym) & 0x3FFF) << 16) | (static_cast<u32>(e.yh) & 0x3FFF), static_cast<u32>(e.xl),
+               static_cast<u32>(e.dxldy), static_cast<u32>(e.xh), static_cast<u32>(e.dxhdy), static_cast<u32>(e.xm),
+               static_cast<u32>(e.dxmdy)});
+        words_.insert(words_.end(), rest.begin(), rest.end());
+        return *this;
+    }
+    RdpList& append(const RdpList& other) {
+        words_.insert(words_.end(), other.words_.begin(), other.words_.end());
+        return *this;
+    }
 
     const std::vector<u32>& data() const { return words_; }
     u32 bytes() const { return static_cast<u32>(words_.size() * 4); }
@@ -65,6 +112,7 @@ struct RdpMachine : BusMachine {
         announce(address, address + list.bytes());
     }
     u32 dp_reg(u32 index) const { return load(kDpRegionStart + 4 * index); }
+    const SpanLine& line(u32 y) const { return rdp_globals.span_table.lines[y]; }
 
     u8 byte(u32 address) const { return rdram()[address & 0x7FFFFF]; }
     u16 halfword(u32 address) const { return load_be16(rdram() + (address & 0x7FFFFE)); }
