@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+
+#include "host/save_guard.h"
 
 // The start of the pak's file-system header as the console formats it: the id block, then the same
 // 32-byte block at 0x20, 0x60, 0x80 and 0xC0 (each ending in its checksum bytes 66 25 99 CD), then the
@@ -53,16 +56,29 @@ int open_unshared(const char* path, int flags) {
     return fd;
 }
 
-// Maps `size` bytes of `fd` read/write and shared.
-int map_shared(int fd, u64 size, MappedFile* out) {
+// Maps `size` bytes of `fd` read/write and shared, under the guard that names `path` should the file be
+// cut while it is mapped.
+int map_shared(int fd, u64 size, const char* path, MappedFile* out) {
     void* view = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (view == MAP_FAILED) {
         close(fd);
         return -2;
     }
     posix_madvise(view, size, POSIX_MADV_RANDOM);
+    host_save_guard_add(static_cast<u8*>(view), size, path);
     *out = MappedFile{static_cast<u8*>(view), size, view, fd, size};
     return 0;
+}
+
+// Reads `size` bytes from the start of `fd` into `into`; false when the file ends sooner or a read fails.
+bool read_whole(int fd, u8* into, u64 size) {
+    for (u64 done = 0; done < size;) {
+        const ssize_t n = pread(fd, into + done, size - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<u64>(n);
+    }
+    return true;
 }
 
 }  // namespace
@@ -82,20 +98,21 @@ int host_map_file_readonly(const char* path, MappedFile* out, u64 view_minimum) 
         return -2;
     }
 
-    // A zero-filled view of at least `view_minimum` bytes with the file laid over its start; the file's
-    // last page reads zero past its end as well.
+    // The image is read whole into memory of the program's own, zero-filled up to at least `view_minimum`
+    // bytes, so that nothing done to the file afterwards (rewritten, cut, replaced) reaches the running
+    // machine. The file stays open and locked for as long as the image is in use.
     const u64 view_size = page_round_up(size > view_minimum ? size : view_minimum);
-    void* view = mmap(nullptr, view_size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* view = mmap(nullptr, view_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (view == MAP_FAILED) {
         close(fd);
         return -2;
     }
-    if (mmap(view, size, PROT_READ, MAP_SHARED | MAP_FIXED, fd, 0) == MAP_FAILED) {
+    if (!read_whole(fd, static_cast<u8*>(view), size)) {
         munmap(view, view_size);
         close(fd);
         return -3;
     }
-    posix_madvise(view, size, POSIX_MADV_RANDOM);
+    mprotect(view, view_size, PROT_READ);
     *out = MappedFile{static_cast<u8*>(view), size, view, fd, view_size};
     return 0;
 }
@@ -125,10 +142,11 @@ int host_map_file_sized(const char* path, u64 size, MappedFile* out, bool* creat
         close(fd);
         return -5;
     }
-    return map_shared(fd, size, out);
+    return map_shared(fd, size, path, out);
 }
 
 int host_unmap_file(MappedFile* file) {
+    if (file->data) host_save_guard_remove(file->data);
     if (file->mapping) munmap(file->mapping, file->view_size);
     if (file->data) close(file->file);
     *file = MappedFile{};
@@ -176,7 +194,7 @@ bool host_open_tpak_save(const char* path, MappedFile* out) {
     if (fd >= 0) {
         struct stat info;
         if (fstat(fd, &info) == 0 && info.st_size > 0) {
-            if (map_shared(fd, static_cast<u64>(info.st_size), out) == 0) return true;  // closes on failure
+            if (map_shared(fd, static_cast<u64>(info.st_size), path, out) == 0) return true;  // closes on failure
         } else {
             close(fd);
         }

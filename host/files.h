@@ -1,7 +1,9 @@
-// Mapped files: every ROM and save image is used in place through a memory mapping of its file. ROMs are
-// mapped read-only; saves read/write and shared, so every write of the emulated machine reaches the file
-// at once and there is no save step. No file is shared: an exclusive lock on the open file refuses every
-// other opener, this process included, for as long as the image is mapped.
+// The image files. A ROM image is read whole into the program's own read-only memory at start-up, so a
+// file rewritten or cut while the program runs (a cartridge rebuilt in place) changes nothing in the
+// running machine. A save image is used in place through a shared read/write mapping of its file, so
+// every write of the emulated machine reaches the file at once and there is no save step; the save guard
+// (host/save_guard.h) reports a save file cut under the mapping. No file is shared: an exclusive lock on
+// the open file refuses every other opener, this process included, for as long as the image is in use.
 #pragma once
 
 #include "core/mapped_file.h"
@@ -25,7 +27,8 @@ constexpr u32 kMemPakTemplateSize = 0x110;
 extern const u8 MemPakTemplate[kMemPakTemplateSize];
 
 // host/files.cpp
-// 0 on success; -1 the file cannot be opened (or is in use), -2 it cannot be mapped (also: it is empty).
+// 0 on success; -1 the file cannot be opened (or is in use), -2 it is empty or no memory is left for it,
+// -3 it cannot be read.
 int host_map_file_readonly(const char* path, MappedFile* out, u64 view_minimum = 0);
 // Opens or creates a save image of exactly `size` bytes. A shorter file is extended with zeros. A longer
 // one is refused and left untouched (-6, after a line naming it): cutting it would destroy a save that a

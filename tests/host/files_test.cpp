@@ -1,10 +1,15 @@
 #include "host/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <vector>
 
 #include "host/host_fixtures.h"
+#include "host/save_guard.h"
 
 namespace {
 
@@ -45,6 +50,21 @@ TEST(MappedRom, MissingEmptyAndAlreadyOpenFilesFail) {
     host_unmap_file(&rom);
     ASSERT_EQ(host_map_file_readonly(folder.file("cart.z64").c_str(), &again), 0);
     host_unmap_file(&again);
+}
+
+TEST(MappedRom, AFileRewrittenOrCutWhileInUseLeavesTheImageAsItWasRead) {
+    host_test::ScratchFolder folder;
+    folder.write("cart.z64", pattern(6000, 9));
+    MappedFile rom{};
+    ASSERT_EQ(host_map_file_readonly(folder.file("cart.z64").c_str(), &rom, kCartViewMinimum), 0);
+    // What a rebuild does to the file under the lock, which it does not ask for: rewritten shorter with
+    // other bytes, then cut to nothing.
+    folder.write("cart.z64", pattern(100, 10));
+    ASSERT_EQ(truncate(folder.file("cart.z64").c_str(), 0), 0);
+    EXPECT_EQ(rom.size, 6000u);
+    EXPECT_EQ(std::vector<u8>(rom.data, rom.data + rom.size), pattern(6000, 9));
+    EXPECT_EQ(std::vector<u8>(rom.data + rom.size, rom.data + 8192), std::vector<u8>(8192 - 6000, 0));
+    host_unmap_file(&rom);
 }
 
 TEST(MappedSave, SizesAreForcedUpwardAndLargerFilesAreRefusedUntouched) {
@@ -173,4 +193,51 @@ TEST(TransferPak, MissingFilesAndTheirMessages) {
         host_unmap_file(&save);
     }
     EXPECT_FALSE(folder.exists("missing.sav"));  // never created
+}
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// Maps a fresh file of one page shared, as a save is mapped, cuts the file to nothing and writes to the
+// lost page. The mapping goes through the program's save mapping when `as_save`, else straight to mmap.
+void write_past_a_cut_file(const std::string& path, bool as_save) {
+    dup2(STDERR_FILENO, STDOUT_FILENO);  // the death test sees only standard error
+    u8* view = nullptr;
+    MappedFile save{};
+    if (as_save) {
+        if (host_map_file_sized(path.c_str(), 4096, &save) != 0) _exit(90);
+        view = save.data;
+    } else {
+        const int fd = open(path.c_str(), O_RDWR | O_CREAT, 0644);
+        if (fd < 0 || ftruncate(fd, 4096) != 0) _exit(91);
+        view = static_cast<u8*>(mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+        if (view == MAP_FAILED) _exit(92);
+    }
+    if (truncate(path.c_str(), 0) != 0) _exit(93);
+    *reinterpret_cast<volatile u8*>(view + 100) = 1;
+    _exit(0);  // not reached: the write faults
+}
+
+}  // namespace
+
+TEST(SaveGuard, ASaveCutWhileMappedEndsTheProgramWithItsLineAndAnyOtherFaultKeepsItsAction) {
+    host_test::ScratchFolder folder;
+    const std::string save = folder.file("game.sra");
+    EXPECT_EXIT(write_past_a_cut_file(save, true), testing::ExitedWithCode(1),
+                "^Save file " + save + " changed size while in use.\n$");
+    // Elsewhere the fault is what it would be without the guard: the default action, or the address
+    // sanitizer's report where the sanitizer took the signal first.
+    const std::string other = folder.file("plain.bin");
+    if (kAddressSanitizer) {
+        EXPECT_EXIT(write_past_a_cut_file(other, false), testing::ExitedWithCode(1), "AddressSanitizer.*BUS");
+    } else {
+        EXPECT_EXIT(write_past_a_cut_file(other, false), testing::KilledBySignal(SIGBUS), "^$");
+    }
 }
