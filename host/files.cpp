@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "host/save_guard.h"
 
@@ -57,8 +58,18 @@ int open_unshared(const char* path, int flags) {
 }
 
 // Maps `size` bytes of `fd` read/write and shared, under the guard that names `path` should the file be
-// cut while it is mapped.
+// cut while it is mapped. The file's blocks are reserved first: a sparse file claims them only at its
+// first write, and a full disk can answer a write through a mapping only with SIGBUS. Closes `fd` on
+// failure.
 int map_shared(int fd, u64 size, const char* path, MappedFile* out) {
+    int reserved;
+    while ((reserved = posix_fallocate(fd, 0, static_cast<off_t>(size))) == EINTR) {
+    }
+    if (reserved != 0) {
+        std::printf("Save file %s: %s.\n", path, std::strerror(reserved));
+        close(fd);
+        return kSaveSpaceNotReserved;
+    }
     void* view = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (view == MAP_FAILED) {
         close(fd);
@@ -136,7 +147,7 @@ int host_map_file_sized(const char* path, u64 size, MappedFile* out, bool* creat
         std::printf("Save file %s is larger than %llu bytes; it is left unchanged.\n", path,
                     static_cast<unsigned long long>(size));
         close(fd);
-        return -6;
+        return kSaveLargerThanImage;
     }
     if (static_cast<u64>(info.st_size) < size && ftruncate(fd, static_cast<off_t>(size)) != 0) {
         close(fd);
@@ -156,7 +167,7 @@ int host_unmap_file(MappedFile* file) {
 bool host_open_mempak(const char* path, MappedFile* out) {
     bool created = false;
     const int result = host_map_file_sized(path, kMemoryPakSize, out, &created);
-    if (result == -6) return false;  // its own line has been printed
+    if (result == kSaveLargerThanImage || result == kSaveSpaceNotReserved) return false;  // its line is out
     if (result != 0) {
         std::printf("Can't open mempak file %s\n", path);
         return false;
@@ -194,7 +205,9 @@ bool host_open_tpak_save(const char* path, MappedFile* out) {
     if (fd >= 0) {
         struct stat info;
         if (fstat(fd, &info) == 0 && info.st_size > 0) {
-            if (map_shared(fd, static_cast<u64>(info.st_size), path, out) == 0) return true;  // closes on failure
+            const int result = map_shared(fd, static_cast<u64>(info.st_size), path, out);  // closes on failure
+            if (result == 0) return true;
+            if (result == kSaveSpaceNotReserved) return false;  // its line is out
         } else {
             close(fd);
         }

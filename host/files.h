@@ -30,10 +30,13 @@ extern const u8 MemPakTemplate[kMemPakTemplateSize];
 // 0 on success; -1 the file cannot be opened (or is in use), -2 it is empty or no memory is left for it,
 // -3 it cannot be read.
 int host_map_file_readonly(const char* path, MappedFile* out, u64 view_minimum = 0);
-// Opens or creates a save image of exactly `size` bytes. A shorter file is extended with zeros. A longer
-// one is refused and left untouched (-6, after a line naming it): cutting it would destroy a save that a
-// mistyped option happened to name. 0 on success; -1 open, -5 resize, -2 map failures.
+// Opens or creates a save image of exactly `size` bytes, its blocks reserved on the disk. A shorter file
+// is extended with zeros. A longer one is refused and left untouched: cutting it would destroy a save
+// that a mistyped option happened to name. 0 on success; -1 open, -5 resize, -2 map failures; the two
+// below after a line of their own naming the file.
 int host_map_file_sized(const char* path, u64 size, MappedFile* out, bool* created = nullptr);
+constexpr int kSaveLargerThanImage = -6;
+constexpr int kSaveSpaceNotReserved = -7;  // "Save file <path>: <reason>.", the file left at its size
 int host_unmap_file(MappedFile* file);
 
 // The controller paks' files, with their messages. False when start-up must fail.
