@@ -10,6 +10,10 @@
 
 namespace {
 
+// Indexes 8-15 reach the eight DP registers.
+constexpr u32 kFirstDpIndex = 8;
+constexpr bool is_dp_index(u32 index) { return index - kFirstDpIndex < 8; }
+
 // The STATUS write's (clear bit, set bit) pairs and the STATUS bit each drives; clear wins.
 struct StatusPair {
     u32 clear, set, bit;
@@ -91,6 +95,7 @@ void dma(RspDevice* rsp, u32 value, bool to_sp) {
 }  // namespace
 
 u32 sp_reg_read_by_index(RspDevice* rsp, u32 index) {
+    if (is_dp_index(index)) return rsp->device->rdp.regs[index - kFirstDpIndex];  // as stored
     switch (index) {
         case 0:  // SP_MEM_ADDR
         case 1:  // SP_DRAM_ADDR
@@ -106,21 +111,16 @@ u32 sp_reg_read_by_index(RspDevice* rsp, u32 index) {
                        ? 0
                        : 1;
         }
-        case 8:
-        case 9:
-        case 10:
-        case 11:
-        case 12:
-        case 13:
-        case 14:
-        case 15:  // DP registers, as stored
-            return rsp->device->rdp.regs[index - 8];
         default:  // SP_DMA_FULL, SP_DMA_BUSY; nothing behind 16-31
             return 0;
     }
 }
 
 void sp_reg_write_by_index(RspDevice* rsp, u32 index, u32 value) {
+    if (is_dp_index(index)) {
+        dp_reg_write(&rsp->device->rdp, kDpRegionStart + (index - kFirstDpIndex) * 4, value, 0xFFFFFFFF);
+        return;
+    }
     switch (index) {
         case 0: rsp->regs[kRspRegMemAddr] = value & 0x1FFF; break;     // SP_MEM_ADDR
         case 1: rsp->regs[kRspRegDramAddr] = value & 0xFFFFFF; break;  // SP_DRAM_ADDR
@@ -130,14 +130,6 @@ void sp_reg_write_by_index(RspDevice* rsp, u32 index, u32 value) {
         case 7:                                                        // SP_SEMAPHORE
             if (value == 0) std::atomic_ref<u32>(rsp->regs[kRspRegSemaphore]).store(0, std::memory_order_release);
             break;
-        case 8:
-        case 9:
-        case 10:
-        case 11:
-        case 12:
-        case 13:
-        case 14:
-        case 15: dp_reg_write(&rsp->device->rdp, kDpRegionStart + (index - 8) * 4, value, 0xFFFFFFFF); break;
         default: break;  // SP_DMA_FULL, SP_DMA_BUSY; nothing behind 16-31
     }
 }

@@ -32,6 +32,19 @@ TEST(RspCop0, SemaphoreAndRegistersThroughMfc0AndMtc0) {
     EXPECT_EQ(rsp->regs[8], 0u);  // DMA_FULL
 }
 
+// Coprocessor-0 registers 8-15 are the DP registers: MFC0 reads them as stored, MTC0 writes them whole.
+TEST(RspCop0, RegistersEightToFifteenReachTheDpRegisters) {
+    DevicePtr device = make_device();
+    RspDevice* rsp = &device->rsp;
+    device->rdp.regs[0] = 0x00000100;  // DP_START
+    device->rdp.regs[7] = 0x00ABCDEF;
+    run(device.get(), {lui(1, 0x1234), ori(1, 1, 0x5678), mtc0(1, 12), mfc0(2, 12), mfc0(3, 8), mfc0(4, 15)});
+    EXPECT_EQ(device->rdp.regs[4], 0x12345678u);
+    EXPECT_EQ(rsp->regs[2], 0x12345678u);
+    EXPECT_EQ(rsp->regs[3], 0x100u);
+    EXPECT_EQ(rsp->regs[4], 0x00ABCDEFu);
+}
+
 TEST(RspCop0, Mtc0StartsDmaFromTheRsp) {
     DevicePtr device = make_device();
     RspDevice* rsp = &device->rsp;
