@@ -115,6 +115,16 @@ void rdp_cmd_load_tile(u32 w0, u32 w1, u32 command, u32 words_available);
 void rdp_cmd_set_tile(u32 w0, u32 w1, u32 command, u32 words_available);
 void rdp_cmd_set_texture_image(u32 w0, u32 w1, u32 command, u32 words_available);
 
+// rdp/tmem_load.cpp: the loader behind the three loads. Its rectangle is in the edge-word layout of a
+// primitive: word 0 the command number (bits 29..24), the tile (18..16) and YL (13..0); word 1 YM (29..16)
+// and YH (13..0); words 2-4 XL, XH, XM; word 5 the S (31..16) and T (15..0) starts; words 6 and 7 the
+// fraction and integer halves of the S step (high halves) and T step (low halves); word 9 the T step per
+// line (15..0). Word 8 is not read.
+struct LoadRectangle {
+    u32 words[10];
+};
+void rdp_tmem_load(const LoadRectangle* rect);
+
 // rdp/combiner.cpp
 void rdp_cmd_set_combine(u32 w0, u32 w1, u32 command, u32 words_available);
 

@@ -218,12 +218,22 @@ struct RdpCopyFillState {
 
 // ---- Texture memory and tiles -------------------------------------------------------------------------
 
-// 4 KB in the console's big-endian byte order: bytes 0x000-0xFFF, halfwords 0x000-0x7FF (the lower half
-// 0x000-0x3FF, the upper 0x400-0x7FF; the low two bits of a halfword index are its bank), 64-bit words
-// 0x000-0x1FF.
+// 4 KB of texture memory, seen three ways: bytes 0x000-0xFFF in the console's big-endian order,
+// halfwords 0x000-0x7FF (the lower half 0x000-0x3FF, the upper 0x400-0x7FF; the low two bits of a
+// halfword index are its bank), and 64-bit words 0x000-0x1FF of four halfwords each. The host keeps
+// halfwords in its own (little-endian) order, so a halfword is one load and byte b of the console's view
+// is host byte b ^ 1.
 struct TextureMemory {
-    alignas(16) u8 bytes[4096];
+    alignas(16) u16 halfwords[2048];
+
+    u8 byte(u32 b) const { return reinterpret_cast<const u8*>(halfwords)[(b & 0xFFF) ^ 1]; }
+    u16 halfword(u32 h) const { return halfwords[h & 0x7FF]; }
+    u64 word(u32 w) const {
+        const u16* p = halfwords + (w & 0x1FF) * 4;
+        return (u64{p[0]} << 48) | (u64{p[1]} << 32) | (u64{p[2]} << 16) | p[3];
+    }
 };
+static_assert(std::endian::native == std::endian::little, "texture memory keeps host-order halfwords");
 
 struct TileDescriptor {
     i32 format;        // 0 RGBA, 1 YUV, 2 CI, 3 IA, 4 I; 5-7 kept as written

@@ -42,6 +42,13 @@ inline std::vector<u32> rdp_shade_words(const RdpShade& s) {
             fractions(s.de, 0),    fractions(s.de, 2),    fractions(s.dy, 0), fractions(s.dy, 2)};
 }
 
+// The fields of a set tile command.
+struct TileSetup {
+    u32 format = 0, size = 2, line = 0, tmem_address = 0, palette = 0;
+    u32 clamp_t = 0, mirror_t = 0, mask_t = 0, shift_t = 0;
+    u32 clamp_s = 0, mirror_s = 0, mask_s = 0, shift_s = 0;
+};
+
 // A command list: pairs of words per 8-byte command, in the order they are sent.
 class RdpList {
 public:
@@ -82,10 +89,32 @@ public:
         return *this;
     }
 
+    // Texture commands. Bounds in 10.2 texels, except load block's SL and SH (whole texels) and DXT.
+    RdpList& set_texture_image(u32 size, u32 width, u32 address) {
+        return command(0x3D000000 | (size << 19) | ((width - 1) & 0x3FF), address);
+    }
+    RdpList& set_tile(u32 tile, const TileSetup& t) {
+        return command(0x35000000 | (t.format << 21) | (t.size << 19) | (t.line << 9) | t.tmem_address,
+                       (tile << 24) | (t.palette << 20) | (t.clamp_t << 19) | (t.mirror_t << 18) | (t.mask_t << 14) |
+                           (t.shift_t << 10) | (t.clamp_s << 9) | (t.mirror_s << 8) | (t.mask_s << 4) | t.shift_s);
+    }
+    RdpList& set_tile_size(u32 tile, u32 sl, u32 tl, u32 sh, u32 th) {
+        return texture_bounds(0x32, tile, sl, tl, sh, th);
+    }
+    RdpList& load_tile(u32 tile, u32 sl, u32 tl, u32 sh, u32 th) { return texture_bounds(0x34, tile, sl, tl, sh, th); }
+    RdpList& load_tlut(u32 tile, u32 sl, u32 tl, u32 sh, u32 th) { return texture_bounds(0x30, tile, sl, tl, sh, th); }
+    RdpList& load_block(u32 tile, u32 sl, u32 tl, u32 sh, u32 dxt) {
+        return texture_bounds(0x33, tile, sl, tl, sh, dxt);
+    }
+
     const std::vector<u32>& data() const { return words_; }
     u32 bytes() const { return static_cast<u32>(words_.size() * 4); }
 
 private:
+    RdpList& texture_bounds(u32 command, u32 tile, u32 sl, u32 tl, u32 sh, u32 th) {
+        return this->command((command << 24) | (sl << 12) | tl, (tile << 24) | (sh << 12) | th);
+    }
+
     std::vector<u32> words_;
 };
 
