@@ -17,6 +17,8 @@ set(ORVEX_PROGRAM_DIR ${CMAKE_BINARY_DIR}/programs)
 
 function(orvex_assemble_programs target folder)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.s)
+  # Pieces that programs `.include` (relative to the folder); every program is rebuilt when one changes.
+  file(GLOB_RECURSE includes CONFIGURE_DEPENDS ${folder}/*.inc)
   set(outputs "")
   foreach(source IN LISTS sources)
     file(RELATIVE_PATH rel ${folder} ${source})
@@ -37,7 +39,7 @@ function(orvex_assemble_programs target folder)
               -o ${obj} ${source}
       COMMAND ${MIPS_LD} -EB -G 0 -e ${address} -Ttext=${address} -o ${elf} ${obj}
       COMMAND ${MIPS_OBJCOPY} -O binary -j .text ${elf} ${bin}
-      DEPENDS ${source}
+      DEPENDS ${source} ${includes}
       COMMENT "Assembling ${rel}.s at ${address}"
       VERBATIM)
     list(APPEND outputs ${bin})
