@@ -29,8 +29,8 @@ TEST_P(Conformance, ShowsThePublishedScreen) {
     const std::string name = GetParam();
     BootImages images(read_file(folder + "/" + name + ".z64"));
     ASSERT_FALSE(images.cart.empty()) << folder << "/" << name << ".z64 is missing";
-    const Frame expected = frame_crop(frame_read_ppm(folder + "/" + name + ".expected.ppm"), kWindowHeight);
-    ASSERT_EQ(expected.height, kWindowHeight) << name << ".expected.ppm is missing or malformed";
+    const Frame expected = frame_crop(frame_read_ppm(folder + "/" + name + ".expected.ppm"), kShownLines);
+    ASSERT_EQ(expected.height, kShownLines) << name << ".expected.ppm is missing or malformed";
 
     FrameReader reader;
     DevicePtr device = make_device(images.config(reader.with_window(headless_config())));

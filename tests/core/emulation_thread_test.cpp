@@ -7,8 +7,8 @@
 
 #include "core/run_loop.h"
 #include "core/thread.h"
-#include "host/host_window.h"
 #include "support/machine.h"
+#include "support/null_host.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "host/host_window.h"
 #include "support/machine.h"
+#include "support/null_host.h"
 
 namespace {
 

@@ -2,8 +2,6 @@
 // square follow controller 1, and the AI is kept playing the tone.
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 #include "support/files.h"
 #include "support/frame_reader.h"
 #include "support/machine.h"
@@ -51,10 +49,7 @@ TEST(DemoCartridge, MovesItsPictureFollowsControllerOneAndFeedsTheAudioInterface
               std::vector<u8>(next.rgb.begin() + 320 * 3 * 8, next.rgb.end()))
         << "the picture moves from field to field";
 
-    {
-        std::lock_guard<std::mutex> lock(reader.window().input_mutex);
-        device->si.input = ControllerInputState{0x80, 0x00, 0, 38};  // A, half tilt up
-    }
+    device->si.input = ControllerInputState{0x80, 0x00, 0, 38};  // A, half tilt up, as the keyboard sets it
     const Frame pressed = reader.run(device.get(), 3);
     EXPECT_EQ(bar_word(pressed), 0x80000026u);
     EXPECT_EQ(white_pixels_below_bar(pressed), 16u * 16u) << "the square turns white while A is held";

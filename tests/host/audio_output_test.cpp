@@ -105,7 +105,6 @@ protected:
         fake = FakeOpenAl{};
         device = make_device();
         ai = &device->ai;
-        ai->audio_disabled = 0;
         ai->output.api = &kFakeApi;
     }
     // Opens the output against the fake and forgets the calls of opening.
@@ -113,16 +112,16 @@ protected:
         ASSERT_TRUE(audio_output_open(&ai->output));
         fake.calls.clear();
     }
-    // Plays `length` bytes of RDRAM from `address` as the AI does, which never submits after an error.
+    // Plays `length` bytes of RDRAM from `address`; `disabled` keeps what the output answered.
     std::vector<std::string> submit(u32 address, u32 length, u32 rate) {
         fake.calls.clear();
-        if (!ai->audio_disabled && audio_output_submit(&ai->output, device->ri.rdram + address, length, rate))
-            ai->audio_disabled = 1;
+        disabled = audio_output_submit(&ai->output, device->ri.rdram + address, length, rate);
         return fake.calls;
     }
 
     DevicePtr device;
     AiDevice* ai = nullptr;
+    bool disabled = false;
 };
 
 using Calls = std::vector<std::string>;
@@ -239,47 +238,28 @@ TEST_F(AudioOutputTest, ARateSwitchWaitsForBothBuffersAndIsAnnouncedOnce) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "OpenAL: Switching context buffer frequency to: 44100\n");
 }
 
-TEST_F(AudioOutputTest, SamplesArriveByteSwappedAndSilentPastTheEndOfRdram) {
+TEST_F(AudioOutputTest, SamplesArriveByteSwapped) {
     open();
     u8* rdram = device->ri.rdram;
     const u8 samples[8] = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0};
     std::memcpy(rdram + 0x2000, samples, 8);
-    std::memcpy(rdram + kRdramSize - 8, samples, 8);
-
     submit(0x2000, 8, kAudioInitialRate);
     EXPECT_EQ(fake.last_data, (std::vector<u8>{0x34, 0x12, 0x78, 0x56, 0xBC, 0x9A, 0xF0, 0xDE}));
-
-    // The AI hands over only what lies in RDRAM: the head of a buffer that runs past its end, and nothing
-    // of one that starts beyond it (the AI's 24-bit address).
-    ai->registers[AiReg::DACRATE] = 1521;  // 31985 Hz
-    ai->queue[ai->read_index] = {kRdramSize - 8, 24};
-    fake.calls.clear();
-    audio_submit_next_buffer(ai);
-    EXPECT_EQ(fake.last_data, (std::vector<u8>{0x34, 0x12, 0x78, 0x56, 0xBC, 0x9A, 0xF0, 0xDE}));
-    ai->queue[ai->read_index] = {0xFFFFF8, 8};
-    fake.calls.clear();
-    audio_submit_next_buffer(ai);
-    EXPECT_EQ(fake.calls, Calls{});
+    // Only the AI's buffers reach the output, whole samples within RDRAM (tests/periph/ai); a last odd
+    // byte would play as silence.
+    submit(0x2000, 5, kAudioInitialRate);
+    EXPECT_EQ(fake.last_data, (std::vector<u8>{0x34, 0x12, 0x78, 0x56, 0x00}));
 }
 
-TEST_F(AudioOutputTest, AnErrorWhilePlayingIsReportedOnceAndEndsAllCalls) {
+TEST_F(AudioOutputTest, AnErrorWhilePlayingIsReportedAndDisablesTheOutput) {
     open();
+    EXPECT_EQ(submit(0x1000, 16, kAudioInitialRate).back(), "get_error");
+    EXPECT_FALSE(disabled);
     fake.error_checks = 0;
     fake.error_at_check = 0;
     testing::internal::CaptureStderr();
     submit(0x1000, 16, kAudioInitialRate);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "OpenAL: Reporting an error while playing sources!\nDisabling it from this point forward; sorry!\n");
-    EXPECT_EQ(ai->audio_disabled, 1);
-
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(submit(0x1000, 16, kAudioInitialRate), Calls{});
-    EXPECT_EQ(submit(0x1000, 16, 22050), Calls{});
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-}
-
-TEST_F(AudioOutputTest, WithoutAudioNoCallIsMade) {
-    ai->audio_disabled = 1;  // as construction leaves it with -noaudio, which never opens the output
-    EXPECT_EQ(submit(0x1000, 16, kAudioInitialRate), Calls{});
-    EXPECT_EQ(submit(0x1000, 16, 48000), Calls{});
+    EXPECT_TRUE(disabled) << "the AI makes no further call (tests/periph/ai)";
 }

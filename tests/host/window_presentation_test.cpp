@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "core/bus.h"
 #include "host/host_window.h"
 #include "host/video.h"
 
@@ -107,4 +109,46 @@ TEST(WindowPresentation, TheTitleShowsTheRateOfEverySixtyFields) {
     window->frames = 0;
     ASSERT_TRUE(video_count_fields(window.get(), 120, 0xFFFFFF00u + 2500u, title, 64));
     EXPECT_EQ(std::string(title), "ORVEX [" + description + "] - 120.0 VI/s");
+}
+
+TEST(WindowPresentation, AFieldIsCopiedFromTheOriginAsFarAsRdramReaches) {
+    struct Case {
+        u32 origin;
+        u32 copied;
+    };
+    // clang-format off
+    const Case cases[] = {{0x100000, kFrameBufferBytes}, {kRdramSize - kFrameBufferBytes, kFrameBufferBytes},
+                          {0x7FF000, 0x1000},           {0x800000, 0},
+                          {0xFFFFFF, 0}};
+    // clang-format on
+    std::vector<u8> rdram(kRdramSize);
+    for (u32 i = 0; i < kRdramSize; i += 4) store_be32(rdram.data() + i, i * 2654435761u);
+    for (const Case& c : cases) {
+        auto window = std::make_unique<HostWindow>();  // no platform window: nothing to wake
+        std::memset(window->pixels, 0xCD, kFrameBufferBytes);
+        const VideoField field{rdram.data(), kRdramSize, c.origin, 320, 237, 0, FrameFormat::RGBA5551};
+        EXPECT_FALSE(video_field_hand_over(window.get(), field));
+        EXPECT_EQ(window->width, 320u);
+        EXPECT_EQ(window->height, 237u);
+        EXPECT_EQ(window->hskip, 0u);
+        EXPECT_EQ(window->format, FrameFormat::RGBA5551);
+        // The whole buffer is filled whatever the picture's size, as far as RDRAM reaches; past that the
+        // buffer keeps its previous contents.
+        if (c.copied) {
+            EXPECT_EQ(std::memcmp(window->pixels, rdram.data() + c.origin, c.copied), 0) << c.origin;
+        }
+        for (u32 i = c.copied; i < kFrameBufferBytes; ++i)
+            ASSERT_EQ(window->pixels[i], 0xCD) << c.origin << " at " << i;
+    }
+}
+
+TEST(WindowPresentation, AClosedWindowTakesNothingFromTheField) {
+    auto window = std::make_unique<HostWindow>();
+    std::memset(window->pixels, 0xCD, kFrameBufferBytes);
+    window->quit = true;
+    std::vector<u8> rdram(kRdramSize, 0x11);
+    EXPECT_TRUE(video_field_hand_over(window.get(), {rdram.data(), kRdramSize, 0, 320, 237, 0, FrameFormat::RGBA5551}));
+    EXPECT_EQ(window->pixels[0], 0xCD);
+    EXPECT_EQ(window->width, 0u);
+    EXPECT_EQ(window->format, FrameFormat::NONE);
 }

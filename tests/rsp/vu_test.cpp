@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "core/emulation_thread.h"
-#include "host/host_window.h"
 #include "rsp/rsp.h"
 #include "rsp/vu_reference.h"
 #include "support/machine.h"
+#include "support/null_host.h"
 
 namespace {
 

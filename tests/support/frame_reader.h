@@ -1,21 +1,17 @@
-// Runs a machine for a number of VI fields with a test window, and reads back the frame the VI handed
-// over at the last of them, the way the window would show it.
+// Runs a machine for a number of VI fields with a null-host window, and reads back the frame the VI
+// handed over at the last of them, the way the program's window would show it.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <vector>
 
 #include "core/device.h"
-#include "host/host_window.h"
+#include "support/frame.h"
+#include "support/null_host.h"
 
-// A frame as 8-bit RGB, line after line.
-struct Frame {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::vector<std::uint8_t> rgb;
-};
+// The program's window shows at most its pixel buffer's worth of the frame: 640 x 474 pixels of 4 bytes.
+constexpr std::uint32_t kShownLines = 474;
+constexpr std::uint32_t kShownFrameBytes = 640 * kShownLines * 4;
 
 class FrameReader {
 public:
@@ -30,14 +26,7 @@ private:
     std::unique_ptr<HostWindow> window_;
 };
 
-// The frame in the window's pixel buffer: `width` x `height` pixels of format 2 (RGBA 5551) or 3
-// (RGBA 8888) with `hskip` pixels after each line; only the lines the buffer holds. Format 0 or 1 gives
-// an empty frame.
-Frame frame_from_window(const HostWindow& window);
-
-// Binary PPM (P6, 8-bit).
-void frame_write_ppm(const std::string& path, const Frame& frame);
-// Reads a binary PPM; returns an empty frame when the file is missing or malformed.
-Frame frame_read_ppm(const std::string& path);
-// The first `lines` lines of a frame.
-Frame frame_crop(const Frame& frame, std::uint32_t lines);
+// The frame a field shows: `width` x `height` pixels of format 2 (RGBA 5551) or 3 (RGBA 8888) with
+// `hskip` pixels after each line, from the origin in RDRAM; only the lines that lie wholly within the
+// window's pixel buffer and within RDRAM. Format 0 or 1 gives an empty frame.
+Frame frame_from_field(const VideoField& field);

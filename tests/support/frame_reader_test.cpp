@@ -8,7 +8,7 @@
 
 #include "support/machine.h"
 
-TEST(FrameReader, WindowPixelsBecomeRgbByFormat) {
+TEST(FrameReader, FieldPixelsBecomeRgbByFormat) {
     struct Case {
         const char* name;
         u32 width, height, hskip, format;
@@ -34,31 +34,32 @@ TEST(FrameReader, WindowPixelsBecomeRgbByFormat) {
         {"no picture", 2, 1, 0, FrameFormat::NONE, {1, 2, 3, 4}, {}},
         {"format 1 shows nothing either", 2, 1, 0, 1, {1, 2, 3, 4}, {}},
     };
-    auto window = std::make_unique<HostWindow>();
     for (const Case& c : cases) {
-        window->width = c.width;
-        window->height = c.height;
-        window->hskip = c.hskip;
-        window->format = c.format;
-        std::copy(c.pixels.begin(), c.pixels.end(), window->pixels);
-        Frame frame = frame_from_window(*window);
+        std::vector<u8> rdram(0x100, 0);
+        std::copy(c.pixels.begin(), c.pixels.end(), rdram.begin() + 0x40);
+        const VideoField field{rdram.data(), static_cast<u32>(rdram.size()), 0x40, c.width, c.height, c.hskip,
+                               c.format};
+        Frame frame = frame_from_field(field);
         EXPECT_EQ(frame.width, c.expected.width) << c.name;
         EXPECT_EQ(frame.height, c.expected.height) << c.name;
         EXPECT_EQ(frame.rgb, c.expected.rgb) << c.name;
     }
 }
 
-TEST(FrameReader, OnlyLinesInsideThePixelBufferAreRead) {
-    auto window = std::make_unique<HostWindow>();
-    window->format = FrameFormat::RGBA8888;
-    window->width = 640;
-    window->height = 480;  // six lines more than the buffer holds
-    EXPECT_EQ(frame_from_window(*window).height, 474u);
-    window->hskip = 640;  // every second line of RDRAM
-    EXPECT_EQ(frame_from_window(*window).height, 237u);
-    window->width = 0x1000000;  // a line larger than the buffer
-    window->hskip = 0;
-    EXPECT_EQ(frame_from_window(*window).height, 0u);
+TEST(FrameReader, OnlyLinesInsideThePixelBufferAndRdramAreRead) {
+    std::vector<u8> rdram(kRdramSize, 0);
+    VideoField field{rdram.data(), kRdramSize, 0, 640, 480, 0, FrameFormat::RGBA8888};
+    EXPECT_EQ(frame_from_field(field).height, 474u);  // six lines more than the buffer holds
+    field.hskip = 640;                                // every second line of RDRAM
+    EXPECT_EQ(frame_from_field(field).height, 237u);
+    field.hskip = 0;
+    field.origin = kRdramSize - 640 * 4 * 10;  // ten lines before the end of RDRAM
+    EXPECT_EQ(frame_from_field(field).height, 10u);
+    field.origin = kRdramSize;
+    EXPECT_EQ(frame_from_field(field).height, 0u);
+    field.origin = 0;
+    field.width = 0x1000000;  // a line larger than the buffer
+    EXPECT_EQ(frame_from_field(field).height, 0u);
 }
 
 TEST(FrameReader, PpmRoundTripAndCrop) {
@@ -87,7 +88,7 @@ TEST(FrameReader, RunsTheMachineForFieldsAndReadsTheHandedOverFrame) {
         {0x04400028, 0x002501FF}, {0x04400030, 0x00000400}, {0x04400034, 0x00000800},
     };
     for (const auto& r : registers) bus_store_word(d, r[0], r[1]);
-    for (u32 k = 0; k < kFrameBufferBytes; ++k) d->ri.rdram[0x100000 + k] = static_cast<u8>(k * 7 + (k >> 11));
+    for (u32 k = 0; k < kShownFrameBytes; ++k) d->ri.rdram[0x100000 + k] = static_cast<u8>(k * 7 + (k >> 11));
 
     Frame frame = reader.run(d, 2);
     ASSERT_EQ(frame.width, 640u);

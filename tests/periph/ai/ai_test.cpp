@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "core/mi.h"
 #include "support/machine.h"
+#include "support/null_host.h"
 
 namespace {
 
@@ -12,8 +15,15 @@ constexpr u32 AI_STATUS = 0x0450000C;
 constexpr u32 AI_DACRATE = 0x04500010;
 constexpr u32 AI_BITRATE = 0x04500014;
 
+// Headless, and with the null host's sound output unless `noaudio`.
+MachineConfig ai_config(bool noaudio) {
+    MachineConfig config = headless_config();
+    config.noaudio = noaudio;
+    return config;
+}
+
 struct AiMachine : BusMachine {
-    AiMachine() : BusMachine(headless_config()) {}
+    explicit AiMachine(bool noaudio = true) : BusMachine(ai_config(noaudio)) {}
     bool interrupt() const { return raised(MiInterruptBit::AI); }
     // Clocks RCP cycles until the AI interrupt rises (at most `limit`); returns the cycles it took.
     u64 run_until_interrupt(u64 limit) {
@@ -122,4 +132,58 @@ TEST(Ai, WritesAreMaskedPerRegister) {
     m.queue(0x1000, 0xFFFFFFFF);
     m.queue(0x1000, 0xFFFFFFFF);
     EXPECT_EQ(m.load(AI_LEN), 0x0003FFF8u);
+}
+
+TEST(Ai, EachStartingBufferGoesToTheOutputAsFarAsRdramReaches) {
+    struct Case {
+        u32 address, length;
+        u32 submitted;  // bytes handed to the output; 0: no submit at all
+    };
+    const Case cases[] = {
+        {0x2000, 0x100, 0x100},
+        {kRdramSize - 8, 24, 8},  // the part before RDRAM's end
+        {0xFFFFF8, 8, 0},         // the AI's 24-bit address, wholly outside RDRAM
+    };
+    for (const Case& c : cases) {
+        null_host = NullHost{};
+        AiMachine m(false);
+        EXPECT_EQ(null_host.audio_opens, 1u);
+        m.store(AI_DACRATE, 1521);
+        m.queue(c.address, c.length);
+        EXPECT_EQ(m.load(AI_STATUS), 0x40000000u) << "the buffer plays whatever the output gets";
+        EXPECT_EQ(null_host.audio_submits, c.submitted ? 1u : 0u) << c.address;
+        if (!c.submitted) continue;
+        EXPECT_EQ(null_host.samples, m.rdram() + c.address);
+        EXPECT_EQ(null_host.length, c.submitted);
+        EXPECT_EQ(null_host.rate, 31985u);
+    }
+}
+
+TEST(Ai, NoBufferGoesToTheOutputAfterAnErrorOrWithoutAudio) {
+    null_host = NullHost{};
+    null_host.audio_error = true;
+    AiMachine m(false);
+    m.store(AI_DACRATE, 1521);
+    m.queue(0x2000, 0x100);
+    EXPECT_EQ(null_host.audio_submits, 1u);
+    EXPECT_EQ(m.d->ai.audio_disabled, 1);
+    m.queue(0x3000, 0x100);
+    EXPECT_EQ(m.run_until_interrupt(3000000), ai_buffer_cycles(0x100, 31985) + 1) << "the timing goes on";
+    EXPECT_EQ(m.d->ai.queue_count, 1u) << "the second buffer has started";
+    EXPECT_EQ(null_host.audio_submits, 1u);
+
+    null_host = NullHost{};
+    AiMachine quiet(true);  // -noaudio never opens the output
+    quiet.queue(0x2000, 0x100);
+    EXPECT_EQ(null_host.audio_opens, 0u);
+    EXPECT_EQ(null_host.audio_submits, 0u);
+}
+
+TEST(Ai, AnOutputThatCannotOpenFailsConstruction) {
+    null_host = NullHost{};
+    null_host.audio_open_fails = true;
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(make_device(ai_config(false)), std::runtime_error);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to create a device.\n");
+    EXPECT_EQ(null_host.audio_opens, 1u);
 }

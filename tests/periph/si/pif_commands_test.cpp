@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "host/host_window.h"
 #include "periph/si/pif_fixture.h"
+#include "support/null_host.h"
 
 using namespace pif_test;
 

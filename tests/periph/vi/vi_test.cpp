@@ -8,8 +8,8 @@
 #include "core/clock.h"
 #include "core/mi.h"
 #include "core/run_loop.h"
-#include "host/host_window.h"
 #include "support/machine.h"
+#include "support/null_host.h"
 
 namespace {
 
@@ -109,11 +109,12 @@ TEST(Vi, FieldGeometryComesFromTheRegisters) {
         m.program_picture(c.x_scale, c.y_scale, 0x100000);
         m.d->vi.field_countdown = 0;
         vi_field_event(&m.d->vi);
-        const HostWindow& w = *m.window;
-        EXPECT_EQ(w.width, c.width) << c.x_scale << "/" << c.y_scale;
-        EXPECT_EQ(w.height, c.height) << c.x_scale << "/" << c.y_scale;
-        EXPECT_EQ(w.hskip, c.hskip) << c.x_scale << "/" << c.y_scale;
-        EXPECT_EQ(w.format, c.format) << c.x_scale << "/" << c.y_scale;
+        const VideoField& f = m.window->field;
+        EXPECT_EQ(m.window->fields, 1u);
+        EXPECT_EQ(f.width, c.width) << c.x_scale << "/" << c.y_scale;
+        EXPECT_EQ(f.height, c.height) << c.x_scale << "/" << c.y_scale;
+        EXPECT_EQ(f.hskip, c.hskip) << c.x_scale << "/" << c.y_scale;
+        EXPECT_EQ(f.format, c.format) << c.x_scale << "/" << c.y_scale;
         EXPECT_EQ(m.d->vi.width, c.width);
         EXPECT_EQ(m.d->vi.height, c.height);
         EXPECT_EQ(m.d->vi.hstart, 0x6Cu);
@@ -127,34 +128,22 @@ TEST(Vi, FieldGeometryComesFromTheRegisters) {
     m.store(VI_V_START, 0x01FF0025);
     m.d->vi.field_countdown = 0;
     vi_field_event(&m.d->vi);
-    EXPECT_EQ(m.window->height, 0x7FFFFF00u);  // (0x25 - 0x1FF as u32) >> 1, rounded to single precision
-    EXPECT_EQ(m.window->format, 2u);
+    EXPECT_EQ(m.window->field.height, 0x7FFFFF00u);  // (0x25 - 0x1FF as u32) >> 1, rounded to single precision
+    EXPECT_EQ(m.window->field.format, 2u);
 }
 
-TEST(Vi, TheFrameIsCopiedFromTheOriginAsFarAsRdramReaches) {
-    struct Case {
-        u32 origin;
-        u32 copied;
-    };
-    // clang-format off
-    const Case cases[] = {{0x100000, kFrameBufferBytes}, {kRdramSize - kFrameBufferBytes, kFrameBufferBytes},
-                          {0x7FF000, 0x1000},           {0x800000, 0},
-                          {0xFFFFFF, 0},                {0x3F100000, kFrameBufferBytes}};  // bits above 23 ignored
-    // clang-format on
-    for (const Case& c : cases) {
+TEST(Vi, TheFieldShowsRdramFromTheOriginsLow24Bits) {
+    // The window copies from the origin as far as RDRAM reaches (tests/host): the VI hands over all of
+    // RDRAM and the origin as VI_ORIGIN gives it, even past RDRAM's end.
+    for (u32 origin : {0x100000u, 0x7FF000u, 0x800000u, 0xFFFFFFu, 0x3F100000u}) {
         ViMachine m(true);
-        for (u32 i = 0; i < kRdramSize; i += 4) store_be32(m.d->ri.rdram + i, i * 2654435761u);
-        std::memset(m.window->pixels, 0xCD, kFrameBufferBytes);
-        m.program_picture(0x200, 0x400, c.origin);
+        m.program_picture(0x200, 0x400, origin);
         m.d->vi.field_countdown = 0;
         vi_field_event(&m.d->vi);
-        const u32 origin = c.origin & 0xFFFFFF;
-        if (c.copied) {
-            EXPECT_EQ(std::memcmp(m.window->pixels, m.d->ri.rdram + origin, c.copied), 0) << c.origin;
-        }
-        // Past what RDRAM holds the pixel buffer keeps its previous contents.
-        for (u32 i = c.copied; i < kFrameBufferBytes; ++i)
-            ASSERT_EQ(m.window->pixels[i], 0xCD) << c.origin << " at " << i;
+        const VideoField& f = m.window->field;
+        EXPECT_EQ(f.rdram, m.d->ri.rdram) << origin;
+        EXPECT_EQ(f.rdram_size, kRdramSize) << origin;
+        EXPECT_EQ(f.origin, origin & 0xFFFFFF) << origin;  // bits above 23 ignored
         EXPECT_TRUE(m.interrupt());
     }
 }
@@ -162,13 +151,10 @@ TEST(Vi, TheFrameIsCopiedFromTheOriginAsFarAsRdramReaches) {
 TEST(Vi, AClosedWindowEndsTheRunBeforeTheFieldDoesAnything) {
     ViMachine m(true);
     m.program_picture(0x200, 0x400, 0);
-    std::memset(m.d->ri.rdram, 0x11, 64);
-    std::memset(m.window->pixels, 0xCD, kFrameBufferBytes);
     m.window->quit = true;
     m.d->vi.field_countdown = 0;
     EXPECT_THROW(vi_field_event(&m.d->vi), RunLoopQuit);
-    EXPECT_EQ(m.window->pixels[0], 0xCD);
-    EXPECT_EQ(m.window->width, 0u);
+    EXPECT_EQ(m.window->fields, 0u);
     EXPECT_FALSE(m.interrupt());
 }
 
@@ -210,10 +196,10 @@ TEST(Vi, DigestOfLineCounterAndGeometry) {
         m.store(VI_H_START, (scale & 0x3FF) << 16 | ((scale * 7) & 0x3FF));
         m.store(VI_V_START, ((scale * 3) & 0x3FF) << 16 | ((scale * 5) & 0x3FF));
         vi_field_work(&m.d->vi);
-        mix(m.window->width);
-        mix(m.window->height);
-        mix(m.window->hskip);
-        mix(m.window->format);
+        mix(m.window->field.width);
+        mix(m.window->field.height);
+        mix(m.window->field.hskip);
+        mix(m.window->field.format);
     }
     // One anchor from the line-counter table, so a counter that is wrong at every level fails here too.
     EXPECT_EQ(vi_current_line(525, 520833), 262u);
