@@ -27,17 +27,24 @@ constexpr u32 kMemPakTemplateSize = 0x110;
 extern const u8 MemPakTemplate[kMemPakTemplateSize];
 
 // host/files.cpp
-// 0 on success; -1 the file cannot be opened (or is in use), -2 it is empty or no memory is left for it,
-// -3 it cannot be read.
-int host_map_file_readonly(const char* path, MappedFile* out, u64 view_minimum = 0);
+// Reads a ROM image. 0 on success; -1 the file cannot be opened (or is in use, or is no regular file),
+// -2 it is empty or no memory is left for it, -3 it cannot be read. On failure `*reason` (when asked
+// for) says why: the system's error text, or the program's own where the system sees no error.
+int host_map_file_readonly(const char* path, MappedFile* out, u64 view_minimum = 0, const char** reason = nullptr);
 // Opens or creates a save image of exactly `size` bytes, its blocks reserved on the disk. A shorter file
 // is extended with zeros. A longer one is refused and left untouched: cutting it would destroy a save
 // that a mistyped option happened to name. 0 on success; -1 open, -5 resize, -2 map failures; the two
-// below after a line of their own naming the file.
-int host_map_file_sized(const char* path, u64 size, MappedFile* out, bool* created = nullptr);
+// below after a line of their own naming the file. `*reason` as above.
+int host_map_file_sized(const char* path, u64 size, MappedFile* out, bool* created = nullptr,
+                        const char** reason = nullptr);
 constexpr int kSaveLargerThanImage = -6;
 constexpr int kSaveSpaceNotReserved = -7;  // "Save file <path>: <reason>.", the file left at its size
 int host_unmap_file(MappedFile* file);
+
+// The same, saying why they failed: "Can't open ROM file <path>: <reason>." and "Can't open save file
+// <path>: <reason>." (or the save's own line). False on failure.
+bool host_open_rom(const char* path, MappedFile* out, u64 view_minimum);
+bool host_open_save(const char* path, u64 size, MappedFile* out, bool* created = nullptr);
 
 // The controller paks' files, with their messages. False when start-up must fail.
 bool host_open_mempak(const char* path, MappedFile* out);

@@ -31,15 +31,13 @@ struct StartupImages {
     }
 };
 
-// EEPROM, SRAM and FlashRAM, each when named. A failure prints nothing (apart from the refusal of a save
-// file larger than its image).
+// EEPROM, SRAM and FlashRAM, each when named. A failure prints the one line that says why.
 bool open_saves(const StartupOptions& options, StartupImages* images) {
-    if (options.eeprom_path && host_map_file_sized(options.eeprom_path, options.eeprom_size, &images->eeprom) != 0)
-        return false;
-    if (options.sram_path && host_map_file_sized(options.sram_path, kSramSize, &images->sram) != 0) return false;
+    if (options.eeprom_path && !host_open_save(options.eeprom_path, options.eeprom_size, &images->eeprom)) return false;
+    if (options.sram_path && !host_open_save(options.sram_path, kSramSize, &images->sram)) return false;
     if (options.flash_path) {
         bool created = false;
-        if (host_map_file_sized(options.flash_path, kFlashRamSize, &images->flash, &created) != 0) return false;
+        if (!host_open_save(options.flash_path, kFlashRamSize, &images->flash, &created)) return false;
         if (created) std::memset(images->flash.data, 0xFF, kFlashRamSize);  // erased flash
     }
     return true;
@@ -74,25 +72,25 @@ int host_start_and_run(const StartupOptions& options) {
     StartupImages images{};
 
     if (options.ddipl_path) {
-        if (host_map_file_readonly(options.ddipl_path, &images.dd_ipl, kDdIplViewMinimum) != 0) {
+        if (!host_open_rom(options.ddipl_path, &images.dd_ipl, kDdIplViewMinimum)) {
             std::printf("Failed to load DD IPL ROM: %s.\n", options.ddipl_path);
             return 1;
         }
         host_identify_dd_ipl(images.dd_ipl.data, images.dd_ipl.size);
     }
-    if (options.ddrom_path && host_map_file_readonly(options.ddrom_path, &images.dd_disk) != 0) {
+    if (options.ddrom_path && !host_open_rom(options.ddrom_path, &images.dd_disk, 0)) {
         std::printf("Failed to load DD ROM: %s.\n", options.ddrom_path);
         images.unmap_roms();
         return 1;
     }
-    if (host_map_file_readonly(options.pif_path, &images.pif_rom, kPifRomViewMinimum) != 0) {
+    if (!host_open_rom(options.pif_path, &images.pif_rom, kPifRomViewMinimum)) {
         std::printf("Failed to load PIF ROM: %s.\n", options.pif_path);
         images.unmap_roms();
         return 1;
     }
     host_identify_pif_rom(images.pif_rom.data, images.pif_rom.size, options.pif_path);
     if (options.cart_path) {
-        if (host_map_file_readonly(options.cart_path, &images.cart, kCartViewMinimum) != 0) {
+        if (!host_open_rom(options.cart_path, &images.cart, kCartViewMinimum)) {
             std::printf("Failed to load cart: %s.\n", options.cart_path);
             images.unmap_roms();
             return 1;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 #include "core/clock.h"
@@ -99,8 +100,16 @@ bool video_count_fields(HostWindow* w, u64 fields, u32 now, char* title, std::si
 
 bool video_window_open(HostWindow** window) {
     HostWindow* w = new HostWindow();  // value-initialised: the pixel buffer starts black
-    w->platform = platform_window_open(kWindowWidth, kWindowHeight, "ORVEX");
+    const char* reason = nullptr;
+    w->platform = platform_window_open(kWindowWidth, kWindowHeight, "ORVEX", &reason);
     if (!w->platform) {
+        // The line that says why comes before construction's own "Failed to create a device.".
+        const char* display = std::getenv("DISPLAY");
+        if (display && *display) {
+            std::printf("Can't open a window on display %s: %s.\n", display, reason);
+        } else {
+            std::printf("Can't open a window: %s.\n", reason);
+        }
         delete w;
         return false;
     }

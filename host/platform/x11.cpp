@@ -92,15 +92,23 @@ bool translate(PlatformWindow* w, XEvent* xe, PlatformEvent* event) {
 
 }  // namespace
 
-PlatformWindow* platform_window_open(u32 client_width, u32 client_height, const char* title) {
+PlatformWindow* platform_window_open(u32 client_width, u32 client_height, const char* title, const char** reason) {
+    errno = 0;
     Display* display = XOpenDisplay(nullptr);
-    if (!display) return nullptr;
+    if (!display) {
+        const char* name = XDisplayName(nullptr);
+        *reason = !name || !*name ? "DISPLAY is not set"
+                  : errno != 0    ? std::strerror(errno)
+                                  : "No connection could be made";
+        return nullptr;
+    }
     XSetErrorHandler(ignore_x_error);
 
     PlatformWindow* w = new PlatformWindow{};
     w->display = display;
     w->wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (w->wake_fd < 0) {
+        *reason = std::strerror(errno);
         close_partial(w);
         return nullptr;
     }
@@ -110,6 +118,7 @@ PlatformWindow* platform_window_open(u32 client_width, u32 client_height, const 
     int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, None};
     XVisualInfo* visual = glXChooseVisual(display, screen, attributes);
     if (!visual) {
+        *reason = "No double-buffered RGBA OpenGL visual";
         close_partial(w);
         return nullptr;
     }
@@ -125,6 +134,7 @@ PlatformWindow* platform_window_open(u32 client_width, u32 client_height, const 
     w->width = client_width;
     w->height = client_height;
     if (!w->window) {
+        *reason = "The window cannot be created";
         XFree(visual);
         close_partial(w);
         return nullptr;
@@ -149,6 +159,7 @@ PlatformWindow* platform_window_open(u32 client_width, u32 client_height, const 
     w->context = glXCreateContext(display, visual, nullptr, True);
     XFree(visual);
     if (!w->context || !glXMakeCurrent(display, w->window, w->context)) {
+        *reason = w->context ? "The OpenGL context cannot be made current" : "No OpenGL context can be created";
         close_partial(w);
         return nullptr;
     }

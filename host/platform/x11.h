@@ -2,7 +2,7 @@
 // the events the message loop needs, and a wake-up that other threads post without ever blocking.
 //
 // How to use it:
-//   PlatformWindow* w = platform_window_open(640, 474, "ORVEX");   // the context is current afterwards
+//   PlatformWindow* w = platform_window_open(640, 474, "ORVEX", &reason);   // the context is current now
 //   PlatformEvent e;
 //   while (platform_window_wait(w, &e) && e.kind != PlatformEventKind::Close) { ... }
 // Another thread calls platform_window_wake(w) once per frame; the next FrameReady event carries how many
@@ -33,8 +33,9 @@ struct PlatformEvent {
 
 // host/platform/x11.cpp
 // Opens the display named by DISPLAY and shows a window of the given client area with its OpenGL context
-// current on this thread. Null when there is no display or no suitable visual or context.
-PlatformWindow* platform_window_open(u32 client_width, u32 client_height, const char* title);
+// current on this thread. Null when there is no display or no suitable visual or context, with `*reason`
+// saying which.
+PlatformWindow* platform_window_open(u32 client_width, u32 client_height, const char* title, const char** reason);
 void platform_window_set_title(PlatformWindow* window, const char* title);
 void platform_window_swap_buffers(PlatformWindow* window);
 // Safe from any thread; never blocks.

@@ -171,11 +171,13 @@ TEST(TransferPak, MissingFilesAndTheirMessages) {
          "No ROM supplied for transfer pak.\nThe game will run but probably won't do anything interest\n"
          "No save supplied for transfer pak. Just FYI.\n"},
         {"game.gb", "game.sav", true, ""},
-        {"missing.gb", nullptr, false, "Can't open transfer pak ROM\n"},
+        {"missing.gb", nullptr, false,
+         "Can't open ROM file @missing.gb: No such file or directory.\nCan't open transfer pak ROM\n"},
         {nullptr, "missing.sav", false,
          "No ROM supplied for transfer pak.\nThe game will run but probably won't do anything interest\n"
-         "Can't open transfer pak save\n"},
-        {"game.gb", "empty.sav", false, "Can't open transfer pak save\n"},
+         "Can't open save file @missing.sav: No such file or directory.\nCan't open transfer pak save\n"},
+        {"game.gb", "empty.sav", false,
+         "Can't open save file @empty.sav: File is empty.\nCan't open transfer pak save\n"},
     };
     for (const Case& c : cases) {
         MappedFile rom{}, save{};
@@ -183,7 +185,9 @@ TEST(TransferPak, MissingFilesAndTheirMessages) {
         testing::internal::CaptureStdout();
         bool ok = host_open_tpak_rom(c.rom ? rom_path.c_str() : nullptr, &rom);
         if (ok) ok = host_open_tpak_save(c.save ? save_path.c_str() : nullptr, &save);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output) << (c.rom ? c.rom : "-") << (c.save ? c.save : "-");
+        std::string expected = c.output;  // "@" stands for the folder
+        for (size_t at; (at = expected.find('@')) != std::string::npos;) expected.replace(at, 1, folder.path() + "/");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), expected) << (c.rom ? c.rom : "-") << (c.save ? c.save : "-");
         EXPECT_EQ(ok, c.ok);
         if (c.ok && c.save) {
             EXPECT_EQ(save.size, 2048u);  // the existing file's size, never forced

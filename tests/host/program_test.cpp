@@ -29,6 +29,21 @@ std::string usage() {
 const std::string kInvalid = "Invalid command line argument(s) specified.\n";
 const std::string kUnknownPif = "Unknown or corrupted PIFROM: pif.bin.\n";
 const std::string kBadCic = "Unknown CIC type; is this a byte-swapped ROM?\nFailed to create a device.\n";
+const std::string kMissing = "No such file or directory";
+
+// The line before an image's own failure line that says why the file could not be used.
+std::string rom_reason(const std::string& path, const std::string& why) {
+    return "Can't open ROM file " + path + ": " + why + ".\n";
+}
+std::string save_reason(const std::string& path, const std::string& why) {
+    return "Can't open save file " + path + ": " + why + ".\n";
+}
+std::string no_pif(const std::string& path, const std::string& why) {
+    return rom_reason(path, why) + "Failed to load PIF ROM: " + path + ".\n";
+}
+std::string no_cart(const std::string& path, const std::string& why) {
+    return kUnknownPif + rom_reason(path, why) + "Failed to load cart: " + path + ".\n";
+}
 
 // A folder with a 1984-byte boot ROM, a cartridge that starts, and one whose boot code is byte-swapped.
 struct Images {
@@ -75,29 +90,34 @@ TEST(Program, CommandLinesAndTheirOutput) {
          "Unrecognized controller option: %s%s\nIncorrect option format\n\n" + kInvalid + u, 1},
         {{"-debug", "-multithread", "pif", "cart"}, "Debugging not supported while using -multithread.\n" + kInvalid + u, 1},
         {{"-novideo", "pif"}, kInvalid + u, 1},
-        {{"-headless", "nope.bin", "cart.z64"}, "Failed to load PIF ROM: nope.bin.\n", 1},
-        {{"-headless", "%s%n.bin", "cart.z64"}, "Failed to load PIF ROM: %s%n.bin.\n", 1},
+        {{"-headless", "nope.bin", "cart.z64"}, no_pif("nope.bin", kMissing), 1},
+        {{"-headless", "%s%n.bin", "cart.z64"}, no_pif("%s%n.bin", kMissing), 1},
         {{"-headless", "-ddipl", "pif.bin", "-ddrom", "disk.ndd", "nope.bin"},
-         "Invalid SHA1 on DD IPL.\nFailed to load DD ROM: disk.ndd.\n", 1},
-        {{"-headless", "-ddipl", "ipl.bin", "pif.bin"}, "Failed to load DD IPL ROM: ipl.bin.\n", 1},
+         "Invalid SHA1 on DD IPL.\n" + rom_reason("disk.ndd", kMissing) + "Failed to load DD ROM: disk.ndd.\n", 1},
+        {{"-headless", "-ddipl", "ipl.bin", "pif.bin"},
+         rom_reason("ipl.bin", kMissing) + "Failed to load DD IPL ROM: ipl.bin.\n", 1},
         {{"-headless", "-ddipl", "cart.z64", "-ddrom", "swapped.v64", "nope.bin"},
-         "Invalid SHA1 on DD IPL.\nFailed to load PIF ROM: nope.bin.\n", 1},
-        {{"-headless", "pipe.bin", "cart.z64"}, "Failed to load PIF ROM: pipe.bin.\n", 1},
-        {{"-headless", "-sram", "pipe.bin", "pif.bin", "cart.z64"}, kUnknownPif, 1},
-        {{"-headless", "pif.bin", "missing.z64"}, kUnknownPif + "Failed to load cart: missing.z64.\n", 1},
-        {{"-headless", "pif.bin", "empty.z64"}, kUnknownPif + "Failed to load cart: empty.z64.\n", 1},
-        {{"-headless", "pif.bin", "pif.bin"}, kUnknownPif + "Failed to load cart: pif.bin.\n", 1},  // no sharing
+         "Invalid SHA1 on DD IPL.\n" + no_pif("nope.bin", kMissing), 1},
+        {{"-headless", "pipe.bin", "cart.z64"}, no_pif("pipe.bin", "Not a regular file"), 1},
+        {{"-headless", "-sram", "pipe.bin", "pif.bin", "cart.z64"},
+         kUnknownPif + save_reason("pipe.bin", "Not a regular file"), 1},
+        {{"-headless", "pif.bin", "missing.z64"}, no_cart("missing.z64", kMissing), 1},
+        {{"-headless", "pif.bin", "empty.z64"}, no_cart("empty.z64", "File is empty"), 1},
+        {{"-headless", "pif.bin", "pif.bin"}, no_cart("pif.bin", "File is in use"), 1},  // no sharing
         {{"-headless", "pif.bin", "swapped.v64"}, kUnknownPif + kBadCic, 1},
         {{"-novideo", "-noaudio", "pif.bin", "swapped.v64"}, kUnknownPif + kBadCic, 1},
         {{"-headless", "-controller", "num=2,tpak_save=none.sav", "pif.bin", "cart.z64"},
          kUnknownPif + "No ROM supplied for transfer pak.\nThe game will run but probably won't do anything interest\n"
-                       "Can't open transfer pak save\n",
+                       + save_reason("none.sav", kMissing) + "Can't open transfer pak save\n",
          1},
         {{"-headless", "-controller", "num=3,tpak_rom=none.gb", "pif.bin", "cart.z64"},
-         kUnknownPif + "Can't open transfer pak ROM\n", 1},
-        {{"-headless", "-sram", "no/such/dir.sra", "pif.bin", "cart.z64"}, kUnknownPif, 1},
-        {{"-headless", "-flash", "no/such/dir.fla", "pif.bin", "cart.z64"}, kUnknownPif, 1},
-        {{"-headless", "-eep4k", "no/such/dir.eep", "pif.bin", "cart.z64"}, kUnknownPif, 1},
+         kUnknownPif + rom_reason("none.gb", kMissing) + "Can't open transfer pak ROM\n", 1},
+        {{"-headless", "-sram", "no/such/dir.sra", "pif.bin", "cart.z64"},
+         kUnknownPif + save_reason("no/such/dir.sra", kMissing), 1},
+        {{"-headless", "-flash", "no/such/dir.fla", "pif.bin", "cart.z64"},
+         kUnknownPif + save_reason("no/such/dir.fla", kMissing), 1},
+        {{"-headless", "-eep4k", "no/such/dir.eep", "pif.bin", "cart.z64"},
+         kUnknownPif + save_reason("no/such/dir.eep", kMissing), 1},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -194,6 +214,7 @@ TEST(Program, OneMempakFileForTwoPortsIsRefused) {
     const auto result =
         run_program(images.folder.path(), {"-headless", "-controller", "num=1,mempak=shared.mpk", "-controller",
                                            "num=2,mempak=shared.mpk", "pif.bin", "cart.z64"});
-    EXPECT_EQ(result.output, kUnknownPif + "Can't open mempak file shared.mpk\n");
+    EXPECT_EQ(result.output,
+              kUnknownPif + save_reason("shared.mpk", "File is in use") + "Can't open mempak file shared.mpk\n");
     EXPECT_EQ(result.exit_code, 1);
 }

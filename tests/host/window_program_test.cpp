@@ -211,7 +211,7 @@ TEST(WindowProgramStartUp, FailuresOfSoundAndDisplayEndStartUp) {
     } cases[] = {
         {"no OpenAL device", {}, {"ALSOFT_DRIVERS=bogus", "DISPLAY"},
          "Failed to open the OpenAL device.\nFailed to create a device.\n"},
-        {"no display", {"-noaudio"}, {"DISPLAY"}, "Failed to create a device.\n"},
+        {"no display", {"-noaudio"}, {"DISPLAY"}, "Can't open a window: DISPLAY is not set.\nFailed to create a device.\n"},
     };
     // clang-format on
     for (const auto& c : cases) {
