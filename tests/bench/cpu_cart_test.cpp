@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "bench/cart/record.h"
-#include "boot/boot_machine.h"
 #include "core/run_loop.h"
+#include "support/boot_machine.h"
 
 namespace {
 

@@ -69,7 +69,7 @@ TEST(FileChanges, ACartridgeRewrittenCutAndRestoredWhileRunningIsNotSeenByTheMac
 
     // Another cartridge (its program differs from the reader's in the first bytes the reader compares),
     // then nothing, then the reader again, each left in place long enough for many rounds.
-    const std::vector<std::uint8_t> other = cart_build(load_program("boot/programs/sram_save"), kEntryPoint);
+    const std::vector<std::uint8_t> other = cart_build(load_program("machine/programs/sram_save"), kEntryPoint);
     ASSERT_NE(std::vector<std::uint8_t>(other.begin() + 0x1000, other.begin() + 0x1100),
               std::vector<std::uint8_t>(reader.cart.begin() + 0x1000, reader.cart.begin() + 0x1100));
     const std::string path = reader.folder.file("cart.z64");

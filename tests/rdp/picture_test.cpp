@@ -2,10 +2,10 @@
 // and by a cartridge whose frame the VI shows. Each leaves every pixel as derived by hand.
 #include <gtest/gtest.h>
 
-#include "boot/boot_machine.h"
 #include "rdp_fixture.h"
 #include "rdp_picture.h"
 #include "rsp/rsp_program.h"
+#include "support/boot_machine.h"
 #include "support/cart_builder.h"
 #include "support/vr4300_harness.h"
 

@@ -1,27 +1,14 @@
-// The project's own test cartridges: a 64-byte header, the boot code at 0x40-0xFFF and the program at
-// 0x1000, padded to the 1 MB + 4 KB that the boot code copies from.
+// Test cartridges: the product's cartridge images (programs/cart/cart_image.h) around a test program,
+// with the project's own cartridge boot code unless a test gives its own.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// The CRC-32 (reflected, polynomial 0xEDB88320) of a byte range.
-std::uint32_t cart_crc32(const std::uint8_t* data, std::size_t size);
+#include "programs/cart/cart_image.h"
 
-// The CRC-32 over cartridge bytes 0x40-0xFFF by which the common boot chip is recognised.
-constexpr std::uint32_t kCommonBootCodeCrc = 0x90BB6CB5;
-
-// Builds a cartridge whose boot code is `boot_code` (at most 0xFBC bytes, run from DMEM 0xA4000040) and
-// whose program, linked at `entry_point`, starts at cartridge offset 0x1000. The last four bytes of the
-// boot block are chosen so that the CRC-32 over 0x40-0xFFF is kCommonBootCodeCrc.
-std::vector<std::uint8_t> cart_build(const std::vector<std::uint8_t>& boot_code,
-                                     const std::vector<std::uint8_t>& program, std::uint32_t entry_point,
-                                     const std::string& name = "ORVEX TEST");
-
-// The same with the project's own boot code (tests/boot/cartboot.s).
+// A cartridge with the project's boot code (programs/boot/cartboot.s) and `program` linked at
+// `entry_point`.
 std::vector<std::uint8_t> cart_build(const std::vector<std::uint8_t>& program, std::uint32_t entry_point,
                                      const std::string& name = "ORVEX TEST");
-
-// Writes an image to a file; throws on failure.
-void cart_write_file(const std::string& path, const std::vector<std::uint8_t>& image);

@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "boot/boot_machine.h"
+#include "support/boot_machine.h"
 #include "support/cart_builder.h"
 
 namespace {
@@ -70,7 +70,7 @@ testing::AssertionResult same_bytes(const std::vector<std::uint8_t>& actual,
 
 TEST(SaveProgram, EepromBlocksWrittenThroughThePifReachTheEep4kFile) {
     SaveFile save("save_program_test.eep", 512);
-    BootImages images(cart_build(load_program("boot/programs/eeprom_save"), kEntryPoint, "EEPROM SAVE"));
+    BootImages images(cart_build(load_program("machine/programs/eeprom_save"), kEntryPoint, "EEPROM SAVE"));
     MachineConfig config = images.config(headless_config());
     config.eeprom = save.file()->data;
     config.eeprom_size = 512;
@@ -88,7 +88,7 @@ TEST(SaveProgram, EepromBlocksWrittenThroughThePifReachTheEep4kFile) {
 
 TEST(SaveProgram, SramWrittenByPiDmaReachesTheSramFile) {
     SaveFile save("save_program_test.sra", 0x8000);
-    BootImages images(cart_build(load_program("boot/programs/sram_save"), kEntryPoint, "SRAM SAVE"));
+    BootImages images(cart_build(load_program("machine/programs/sram_save"), kEntryPoint, "SRAM SAVE"));
     MachineConfig config = images.config(headless_config());
     config.sram = save.file();
     FrameReader reader;

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "boot/boot_machine.h"
+#include "support/boot_machine.h"
 
 namespace {
 

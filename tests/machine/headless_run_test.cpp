@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "boot/program_run.h"
+#include "machine/program_run.h"
 #include "support/machine.h"
 
 TEST(HeadlessRun, NamesThePifRomAndPrintsTheFieldRate) {

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "boot/boot_machine.h"
-#include "boot/program_run.h"
+#include "machine/program_run.h"
+#include "support/boot_machine.h"
 #include "support/cart_builder.h"
 
 namespace {
@@ -24,10 +24,10 @@ TEST(SaveOption, ProgramsSaveIntoTheFileTheOptionNames) {
         std::vector<std::uint8_t> bytes;
     };
     const Case cases[] = {
-        {"-eep4k", "boot/programs/eeprom_save", 512, 0, {'O', 'R', 'V', 'E', 'X', 'E', 'E', 'P'}},
-        {"-eep4k", "boot/programs/eeprom_save", 512, 63 * 8, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}},
+        {"-eep4k", "machine/programs/eeprom_save", 512, 0, {'O', 'R', 'V', 'E', 'X', 'E', 'E', 'P'}},
+        {"-eep4k", "machine/programs/eeprom_save", 512, 63 * 8, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}},
         {"-sram",
-         "boot/programs/sram_save",
+         "machine/programs/sram_save",
          0x8000,
          0x100,
          {'O', 'R', 'V', 'E', 'X', ' ', 'S', 'R', 'A', 'M', ' ', 'S', 'A', 'V', 'E', '!'}},

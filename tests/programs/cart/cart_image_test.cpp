@@ -1,7 +1,6 @@
-#include "support/cart_builder.h"
-
 #include <gtest/gtest.h>
 
+#include "support/cart_builder.h"
 #include "support/machine.h"
 
 namespace {
@@ -34,11 +33,12 @@ TEST(CartBuilder, BootBlockIsPatchedToTheCommonBootChipCrc) {
     };
     const std::vector<std::uint8_t> program = {0x08, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00};
     for (const Case& c : cases) {
-        std::vector<std::uint8_t> image = cart_build(c.boot_code, program, 0x80000400);
+        std::vector<std::uint8_t> image = cart_build(c.boot_code, program, 0x80000400, "ORVEX TEST");
         EXPECT_EQ(cart_crc32(image.data() + 0x40, 0xFC0), kCommonBootCodeCrc) << c.name;
         EXPECT_TRUE(std::equal(c.boot_code.begin(), c.boot_code.end(), image.begin() + 0x40)) << c.name;
     }
-    EXPECT_THROW(cart_build(std::vector<std::uint8_t>(0xFBD), program, 0x80000400), std::invalid_argument);
+    EXPECT_THROW(cart_build(std::vector<std::uint8_t>(0xFBD), program, 0x80000400, "ORVEX TEST"),
+                 std::invalid_argument);
 }
 
 TEST(CartBuilder, HeaderAndProgramPlacement) {
