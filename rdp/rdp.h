@@ -102,6 +102,10 @@ void rdp_dither_values_off(i32 x, i32 y, i32* rgb_dither, i32* alpha_dither);
 void rdp_rgb_dither_apply(i32* r, i32* g, i32* b, i32 rgb_dither);
 void rdp_rgb_dither_off(i32* r, i32* g, i32* b, i32 rgb_dither);
 
+// rdp/texel_fetch.h (inline): rdp_texel_read_one, _one_palette, _2x2, _2x2_palette
+// rdp/texture_sample.h (inline): wrap and mirror, the 16-bit clamp, the three texture pipelines
+// rdp/texture_lod.h (inline): the level of detail and the tile rules
+
 // rdp/texture_coords.cpp
 extern const TexCoordDivideFn TexCoordDivideTable[2];  // by perspective_enable
 void rdp_tex_coord_no_perspective(i32 s, i32 t, i32 w, i32* out_s, i32* out_t);

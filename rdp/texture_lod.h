@@ -1,0 +1,115 @@
+// The level of detail: from the divided coordinates of a pixel and its neighbours, the texel step per
+// pixel, and from it the mip level, the LOD fraction the combiner reads, and the tiles the texels come
+// from. One-cycle mode compares one pair of coordinates; two-cycle mode the pixel with its x neighbour
+// and its y neighbour. The coordinates are the divide's 17-bit values before the 16-bit clamp: an
+// overflow code (bit 17 or 18) in any of them makes the texture as distant as it can be.
+//
+// Defined inline: the span renderers run it per pixel.
+#pragma once
+
+#include "rdp/state.h"
+
+// A divided coordinate pair.
+struct TexCoord {
+    i32 s, t;
+};
+
+struct TextureLod {
+    i32 lod;       // 15 bits; 0x7FFF when distant beyond measure
+    i32 level;     // floor(log2(lod / 32))
+    i32 fraction;  // 0-0xFF, 0x100 set for sharpening
+    bool magnify;  // lod below one texel per pixel
+    bool distant;  // at or past the last mip level
+};
+
+namespace rdp_lod {
+
+constexpr i32 kOverflow = 0x60000;
+
+constexpr i32 sext17(i32 v) { return static_cast<i32>(static_cast<u32>(v) << 15) >> 15; }
+
+// |to - from| as the hardware forms it: a negative difference is complemented, one short.
+constexpr i32 difference(i32 to, i32 from) {
+    const i32 d = sext17(to) - sext17(from);
+    return (d & 0x20000) ? ~d & 0x1FFFF : d;
+}
+
+constexpr i32 max3(i32 a, i32 b, i32 c) {
+    const i32 m = a > b ? a : b;
+    return m > c ? m : c;
+}
+
+// A maximum kept to 15 bits, with bit 14 standing for anything at or above it.
+constexpr i32 saturate(i32 m) { return (m & 0x7FFF) | ((m & 0x1C000) ? 0x4000 : 0); }
+
+}  // namespace rdp_lod
+
+// The level, fraction and flags of a measured lod.
+inline TextureLod rdp_lod_from_measure(i32 lod, bool overflow) {
+    const RdpGlobals& g = rdp_globals;
+    const i32 min_level = g.regs.primitive_min_level, max_level = g.walker.primitive_max_level;
+    if ((lod & 0x4000) || overflow) {
+        lod = 0x7FFF;
+    } else if (lod < min_level) {
+        lod = min_level;
+    }
+    TextureLod r;
+    r.lod = lod;
+    r.magnify = lod < 32;
+    r.level = g.tables.FloorLog2Table[(lod >> 5) & 0xFF];
+    r.distant = (lod & 0x6000) != 0 || r.level >= max_level;
+    r.fraction = ((lod << 3) >> r.level) & 0xFF;
+    const RenderMode& mode = g.mode;
+    if (!mode.sharpen_texture_enable && !mode.detail_texture_enable) {
+        if (r.distant) {
+            r.fraction = 0xFF;
+        } else if (r.magnify) {
+            r.fraction = 0;
+        }
+    }
+    if (mode.sharpen_texture_enable && r.magnify) r.fraction |= 0x100;
+    return r;
+}
+
+// One-cycle mode: the step between the near (or next) coordinates a and the far ones b.
+inline TextureLod rdp_lod_of_pair(TexCoord a, TexCoord b) {
+    using namespace rdp_lod;
+    const bool overflow = ((a.s | a.t | b.s | b.t) & kOverflow) != 0;
+    const i32 lod = saturate(max3(difference(b.s, a.s), difference(b.t, a.t), 0));
+    return rdp_lod_from_measure(lod, overflow);
+}
+
+// Two-cycle mode: pixel p with its x neighbour x and its y neighbour y.
+inline TextureLod rdp_lod_of_neighbours(TexCoord p, TexCoord x, TexCoord y) {
+    using namespace rdp_lod;
+    const bool overflow = ((p.s | p.t | x.s | x.t | y.s | y.t) & kOverflow) != 0;
+    const i32 m = saturate(max3(difference(x.s, p.s), difference(x.t, p.t), 0));
+    const i32 lod = saturate(max3(m, difference(y.s, p.s), difference(y.t, p.t)));
+    return rdp_lod_from_measure(lod, overflow);
+}
+
+// The one-tile rule: the tile of the level, one further with detail unless magnified. Only with
+// `lod_enable`; otherwise the tile stays.
+inline i32 rdp_lod_one_tile(const TextureLod& lod, i32 tile_argument, i32 tile) {
+    const RdpGlobals& g = rdp_globals;
+    if (!g.mode.lod_enable) return tile;
+    const i32 level = lod.distant ? g.walker.primitive_max_level : lod.level;
+    const bool detail = g.mode.detail_texture_enable && !lod.magnify;
+    return (tile_argument + level + (detail ? 1 : 0)) & 7;
+}
+
+// The two-tile rule of two-cycle mode: the tile of the level and the next one to blend towards. Only
+// with `lod_enable`; otherwise both stay.
+inline void rdp_lod_two_tiles(const TextureLod& lod, i32 tile_argument, i32* first, i32* second) {
+    const RdpGlobals& g = rdp_globals;
+    if (!g.mode.lod_enable) return;
+    const i32 level = lod.distant ? g.walker.primitive_max_level : lod.level;
+    if (!g.mode.detail_texture_enable) {
+        *first = (tile_argument + level) & 7;
+        const bool same = lod.distant || (lod.magnify && !g.mode.sharpen_texture_enable);
+        *second = same ? *first : (*first + 1) & 7;
+    } else {
+        *first = (tile_argument + level + (lod.magnify ? 0 : 1)) & 7;
+        *second = (tile_argument + level + (lod.magnify || lod.distant ? 1 : 2)) & 7;
+    }
+}

@@ -1,0 +1,99 @@
+// The level of detail: the measured step, level, fraction and flags, and the one- and two-tile rules.
+#include "rdp/texture_lod.h"
+
+#include <gtest/gtest.h>
+
+#include "rdp_fixture.h"
+
+namespace {
+
+struct LodModes {
+    bool sharpen = false, detail = false, lod_enable = true;
+    i32 min_level = 0, max_level = 3;
+};
+
+void set_modes(const LodModes& m) {
+    rdp_globals.mode.sharpen_texture_enable = m.sharpen;
+    rdp_globals.mode.detail_texture_enable = m.detail;
+    rdp_globals.mode.lod_enable = m.lod_enable;
+    rdp_globals.regs.primitive_min_level = m.min_level;
+    rdp_globals.walker.primitive_max_level = m.max_level;
+}
+
+TEST(RdpTextureLod, LevelFractionAndTilesFollowTheStepBetweenNeighbours) {
+    struct Case {
+        const char* name;
+        TexCoord a, b;
+        LodModes modes;
+        i32 lod, level, fraction;
+        bool magnify, distant;
+        i32 one_tile, first_tile, second_tile;  // from tile argument 1
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"magnified: fraction 0, both tiles the level's",
+         {0, 0}, {16, 0}, {}, 16, 0, 0, true, false, 1, 1, 1},
+        {"magnified and sharpened: bit 8, the next tile second",
+         {0, 0}, {16, 0}, {.sharpen = true}, 16, 0, 0x180, true, false, 1, 1, 2},
+        {"magnified with detail: the level's tile and the next",
+         {0, 0}, {0, 16}, {.detail = true}, 16, 0, 128, true, false, 1, 1, 2},
+        {"minified three texels a pixel: level 1",
+         {0, 0}, {0x60, 0x20}, {}, 96, 1, 128, false, false, 2, 2, 3},
+        {"minified with detail: one level further",
+         {0, 0}, {0x60, 0x20}, {.detail = true}, 96, 1, 128, false, false, 3, 3, 4},
+        {"past the last level: distant, fraction 0xFF, the last level's tile",
+         {0, 0}, {0x100, 0}, {.max_level = 2}, 256, 3, 0xFF, false, true, 3, 3, 3},
+        {"distant with detail",
+         {0, 0}, {0x100, 0}, {.detail = true, .max_level = 2}, 256, 3, 0, false, true, 4, 4, 4},
+        {"an overflow code forces the largest lod",
+         {0x20000, 0}, {0, 0}, {.max_level = 5}, 0x7FFF, 7, 0xFF, false, true, 6, 6, 6},
+        {"a step at bit 14 forces the largest lod",
+         {0, 0}, {0, 0x4000}, {.max_level = 7}, 0x7FFF, 7, 0xFF, false, true, 0, 0, 0},
+        {"a step backwards counts one short",
+         {0x100, 0}, {0x80, 0}, {}, 127, 1, 0xFC, false, false, 2, 2, 3},
+        {"the coordinates are 17-bit: -1 to 1 is 2",
+         {0x1FFFF, 0}, {1, 0}, {}, 2, 0, 0, true, false, 1, 1, 1},
+        {"the minimum level raises the lod",
+         {0, 0}, {16, 0}, {.min_level = 64}, 64, 1, 0, false, false, 2, 2, 3},
+        {"without lod_enable the tiles stay",
+         {0, 0}, {0x100, 0}, {.lod_enable = false}, 256, 3, 0xFF, false, true, 5, 5, 6},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        RdpMachine m;
+        set_modes(c.modes);
+        const TextureLod lod = rdp_lod_of_pair(c.a, c.b);
+        EXPECT_EQ(lod.lod, c.lod) << c.name;
+        EXPECT_EQ(lod.level, c.level) << c.name;
+        EXPECT_EQ(lod.fraction, c.fraction) << c.name;
+        EXPECT_EQ(lod.magnify, c.magnify) << c.name;
+        EXPECT_EQ(lod.distant, c.distant) << c.name;
+        EXPECT_EQ(rdp_lod_one_tile(lod, 1, 5), c.one_tile) << c.name;
+        i32 first = 5, second = 6;
+        rdp_lod_two_tiles(lod, 1, &first, &second);
+        EXPECT_EQ(first, c.first_tile) << c.name;
+        EXPECT_EQ(second, c.second_tile) << c.name;
+    }
+}
+
+TEST(RdpTextureLod, TwoCycleModeTakesTheLargerOfTheXAndYSteps) {
+    RdpMachine m;
+    set_modes({});
+    EXPECT_EQ(rdp_lod_of_neighbours({0, 0}, {40, 0}, {0, 100}).lod, 100);
+    EXPECT_EQ(rdp_lod_of_neighbours({0, 0}, {0, 140}, {-100 & 0x1FFFF, 0}).lod, 140);
+    EXPECT_EQ(rdp_lod_of_neighbours({0, 0}, {40, 0}, {0, 0x40000}).lod, 0x7FFF) << "an overflow in Y";
+    EXPECT_EQ(rdp_lod_of_neighbours({0, 0}, {0x5000, 0}, {0, 0}).lod, 0x7FFF) << "the x step saturates first";
+}
+
+TEST(RdpTextureLod, TileNumbersWrapModuloEight) {
+    RdpMachine m;
+    set_modes({.detail = true, .max_level = 7});
+    const TextureLod lod = rdp_lod_of_pair({0x20000, 0}, {0, 0});
+    EXPECT_EQ(rdp_lod_one_tile(lod, 6, 0), (6 + 7 + 1) & 7);
+    i32 first = 0, second = 0;
+    rdp_lod_two_tiles(lod, 6, &first, &second);
+    EXPECT_EQ(first, (6 + 7 + 1) & 7);
+    EXPECT_EQ(second, (6 + 7 + 1) & 7);
+}
+
+}  // namespace
