@@ -21,7 +21,7 @@ u8* mempak_block(ControllerPort* port, u32 address) {
     return port->mempak->data + address;
 }
 
-// Pak addresses 0xC000-0xFFFF show a 16 KB window of the Game Boy address space chosen by the bank.
+// Pak addresses 0xC000-0xFFFF show a 16 KB window of the cart's address space chosen by the bank.
 u16 tpak_cart_address(const ControllerPort* port, u32 address, u32 k) {
     return static_cast<u16>((address - kTpakCartAddress + k + port->tpak_bank * 0x4000u) & 0xFFFF);
 }
@@ -41,21 +41,13 @@ void tpak_read(ControllerPort* port, u32 address, u8* data) {
         }
         port->tpak_status_changed = 0;
     } else if (address >= kTpakCartAddress) {
-        for (u32 k = 0; k < kPakBlock; ++k) {
-            u16 g = tpak_cart_address(port, address, k);
-            TpakPageReadFn read = port->cart.page_read[g >> 8];
-            data[k] = read ? read(&port->cart, g) : 0xFF;
-        }
+        for (u32 k = 0; k < kPakBlock; ++k) data[k] = tpak_cart_read(&port->cart, tpak_cart_address(port, address, k));
     }
 }
 
 void tpak_write(ControllerPort* port, u32 address, const u8* data) {
     if (address >= kTpakCartAddress) {  // reaches the cartridge whatever the power state
-        for (u32 k = 0; k < kPakBlock; ++k) {
-            u16 g = tpak_cart_address(port, address, k);
-            TpakPageWriteFn write = port->cart.page_write[g >> 8];
-            if (write) write(&port->cart, g, data[k]);
-        }
+        for (u32 k = 0; k < kPakBlock; ++k) tpak_cart_write(&port->cart, tpak_cart_address(port, address, k), data[k]);
         return;
     }
     if (!port->tpak_power) return;

@@ -41,16 +41,34 @@ constexpr u32 TransferPak = 3;
 
 constexpr u32 kMemoryPakSize = 0x8000;
 
-// The Game Boy cartridge in a transfer pak: 256 page handlers for reads and as many for writes, indexed
-// by Game Boy address >> 8. A null read page reads 0xFF, a null write page drops the write.
+// The cartridge in a transfer pak, seen through its 16-bit address space: 256 page handlers for reads and
+// as many for writes, indexed by cart address >> 8. A null read page reads 0xFF, a null write page drops
+// the write. The cart's pages implement ROM banking (a fixed bank 0 at 0x0000-0x3FFF, a switchable bank at
+// 0x4000-0x7FFF), banked external RAM at 0xA000-0xBFFF and the clock banks.
+//
+// The selected ROM and RAM banks are kept as offsets into their images, never as pointers: the record is
+// copied (start-up's port into the SI), and a bank the game picks must not aim outside an image. A byte at
+// or past the end of its image reads 0xFF, and a write to it is dropped.
 using TpakPageReadFn = u8 (*)(TpakCart* cart, u16 address);
 using TpakPageWriteFn = void (*)(TpakCart* cart, u16 address, u8 value);
 
+constexpr u32 kTpakPages = 256;
+constexpr u64 kTpakRomBankSize = 0x4000;
+constexpr u64 kTpakRamBankSize = 0x2000;
+constexpr u64 kTpakUnsavedRamSize = 0x10000;  // the RAM of a cart without a save file
+
 struct TpakCart {
-    TpakPageReadFn page_read[256];
-    TpakPageWriteFn page_write[256];
-    const u8* rom;  // null without a Game Boy ROM
+    TpakPageReadFn page_read[kTpakPages];
+    TpakPageWriteFn page_write[kTpakPages];
+    const u8* rom;        // null without a ROM
+    const u8* rom_bank0;  // the ROM, shown at 0x0000-0x3FFF
+    u64 rom_banked;       // offset in the ROM of the bank shown at 0x4000-0x7FFF
+    u16 rom_bank;         // 0-0x7F as last selected
     u64 rom_size;
+    u8* ram;         // the save's bytes, or a zeroed block of kTpakUnsavedRamSize
+    u64 ram_banked;  // offset in the RAM of the bank shown at 0xA000-0xBFFF: RAM bank x 0x2000
+    u8 ram_bank;     // 0-3, or 8-0x0C for the clock registers, as last accepted
+    u64 ram_size;
 };
 
 // One controller port as start-up describes it, with the transfer pak's state.
@@ -119,3 +137,26 @@ u8 pif_pak_crc8(const u8 data[32]);
 // Pak read (33 reply bytes: 32 data and their CRC) and pak write (one reply byte, the CRC of the data).
 void pif_pak_read(ControllerPort* port, u32 address, u8 reply[33]);
 void pif_pak_write(ControllerPort* port, u32 address, const u8 data[32], u8 reply[1]);
+
+// periph/si/tpak.cpp
+// Prepares a cart from its ROM (null and 0 without one) and its RAM: ROM bank 1 at 0x4000, RAM bank 0,
+// and the initial page tables, the RAM pages covering min(RAM size, 0x2000) bytes.
+void tpak_cart_prepare(TpakCart* cart, const u8* rom, u64 rom_size, u8* ram, u64 ram_size);
+// One byte at a cart address through the page tables.
+u8 tpak_cart_read(TpakCart* cart, u16 address);
+void tpak_cart_write(TpakCart* cart, u16 address, u8 value);
+// The page handlers.
+u8 tpak_read_rom_bank0(TpakCart* cart, u16 address);
+u8 tpak_read_rom_banked(TpakCart* cart, u16 address);
+u8 tpak_read_extram(TpakCart* cart, u16 address);
+u8 tpak_read_open_bus(TpakCart* cart, u16 address);
+u8 tpak_read_rtc_zero(TpakCart* cart, u16 address);
+void tpak_write_extram(TpakCart* cart, u16 address, u8 value);
+void tpak_write_ignored_ram_enable(TpakCart* cart, u16 address, u8 value);
+void tpak_write_ignored_latch(TpakCart* cart, u16 address, u8 value);
+void tpak_write_ignored_ram(TpakCart* cart, u16 address, u8 value);
+void tpak_write_ignored_rtc(TpakCart* cart, u16 address, u8 value);
+void tpak_select_rom_bank(TpakCart* cart, u16 address, u8 value);
+// Banks 0-3 map RAM, 8-0x0C the clock registers; any other value prints
+// "Switching to invalid extram bank %02X \n" and changes nothing.
+void tpak_select_ram_bank(TpakCart* cart, u16 address, u8 value);

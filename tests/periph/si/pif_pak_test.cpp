@@ -63,11 +63,11 @@ TEST(PifPak, RumbleAndEmptyPortsAnswerFixedBytes) {
 }
 
 TEST(PifPak, TransferPakPowerStatusAndMode) {
-    static const u8 gb_rom[0x8000] = {};
+    static const u8 cart_rom[0x8000] = {};
     ControllerPort port{};
     port.pak_type = PakType::TransferPak;
-    port.cart.rom = gb_rom;
-    port.cart.rom_size = sizeof gb_rom;
+    port.cart.rom = cart_rom;
+    port.cart.rom_size = sizeof cart_rom;
 
     EXPECT_EQ(data_of(pak_read(port, 0x8000)), std::vector<u8>(32, 0x00));
     pak_write(port, 0xB000, 0x01);  // unpowered: ignored
@@ -105,7 +105,7 @@ TEST(PifPak, TransferPakCartridgeWindowFollowsTheBank) {
     pak_write(port, 0xA000, 0x01);
     std::vector<u8> reply = pak_read(port, 0xC020);
     for (u32 k = 0; k < 32; ++k) EXPECT_EQ(reply[k], Seen::read(nullptr, static_cast<u16>(0x4020 + k))) << k;
-    pak_write(port, 0xA000, 0x02);  // Game Boy 0x8000: no handler there
+    pak_write(port, 0xA000, 0x02);  // cart 0x8000: no handler there
     EXPECT_EQ(data_of(pak_read(port, 0xC000)), std::vector<u8>(32, 0xFF));
 
     // Writes reach the cartridge even unpowered.
