@@ -1,6 +1,7 @@
 #include "host/startup.h"
 
 #include <cstdio>
+#include <new>
 
 #include "core/device.h"
 #include "core/emulation_thread.h"
@@ -55,14 +56,20 @@ bool host_open_controller_paks(ControllerPort* port, ControllerPakFiles* files) 
         case PakType::TransferPak:
             if (!host_open_tpak_rom(port->tpak_rom_path, &files->tpak_rom)) return false;
             if (!host_open_tpak_save(port->tpak_save_path, &files->tpak_save)) return false;
-            // The Game Boy cartridge starts with every page slot empty (the record is zero) and its ROM,
-            // if any, in place.
-            if (port->tpak_rom_path) {
-                port->tpak_rom = &files->tpak_rom;
-                port->cart.rom = files->tpak_rom.data;
-                port->cart.rom_size = files->tpak_rom.size;
-            }
+            if (port->tpak_rom_path) port->tpak_rom = &files->tpak_rom;
             if (port->tpak_save_path) port->tpak_save = &files->tpak_save;
+            // The cart's RAM is the save itself, so every byte the game writes reaches the file; without
+            // a save it is a zeroed block that reaches none.
+            if (!port->tpak_save) {
+                files->tpak_ram.reset(new (std::nothrow) u8[kTpakUnsavedRamSize]());
+                if (!files->tpak_ram) {
+                    std::printf("Failed to allocate enough memory for a transfer pak.\n");
+                    return false;
+                }
+            }
+            tpak_cart_prepare(&port->cart, files->tpak_rom.data, files->tpak_rom.size,
+                              port->tpak_save ? files->tpak_save.data : files->tpak_ram.get(),
+                              port->tpak_save ? files->tpak_save.size : kTpakUnsavedRamSize);
             return true;
         default: return true;  // rumble pak or none: no file
     }

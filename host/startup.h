@@ -2,6 +2,8 @@
 // the program releases at its end.
 #pragma once
 
+#include <memory>
+
 #include "core/mapped_file.h"
 #include "host/options.h"
 
@@ -10,12 +12,13 @@ struct ControllerPakFiles {
     MappedFile mempak;
     MappedFile tpak_rom;
     MappedFile tpak_save;
+    std::unique_ptr<u8[]> tpak_ram;  // the cart's RAM when there is no save: zeros, reaching no file
 };
 
 // host/startup.cpp
-// Opens the memory pak, or the transfer pak's Game Boy ROM and save, that `port` names, and points the
-// port at them. False (after the pak's message) when start-up must fail; rumble paks and empty ports open
-// nothing.
+// Opens the memory pak, or the transfer pak's ROM and save, that `port` names, and points the port at
+// them; a transfer pak's cart is prepared on them. False (after the pak's message) when start-up must
+// fail; rumble paks and empty ports open nothing.
 bool host_open_controller_paks(ControllerPort* port, ControllerPakFiles* files);
 // Runs the machine that `options` describe; the exit code of the program (0 normal end, 1 failure).
 int host_start_and_run(const StartupOptions& options);
