@@ -148,11 +148,16 @@ int host_start_and_run(const StartupOptions& options) {
     }
 
     // Without video there is no window and nothing asks the emulation to stop: the run lasts until the
-    // process is ended from outside.
-    if (!options.novideo) host_message_loop(device);
+    // process is ended from outside. A lost display ends the run as a close does, and the program then
+    // says so and fails.
+    const WindowLoopEnd end = options.novideo ? WindowLoopEnd::Closed : host_message_loop(device);
     machine_join_thread(&thread);
 
     device_release(device);
     images.unmap_roms();
+    if (end == WindowLoopEnd::DisplayLost) {
+        std::printf("The display connection was lost.\n");
+        return 1;
+    }
     return 0;
 }

@@ -180,20 +180,21 @@ void video_present_frame(HostWindow* w, u64 fields) {
         platform_window_set_title(w->platform, title);
 }
 
-void host_message_loop(Device* device) {
+WindowLoopEnd host_message_loop(Device* device) {
     HostWindow* w = device->vi.window;
-    if (!w || !w->platform) return;
+    if (!w || !w->platform) return WindowLoopEnd::Closed;
     w->last_time = platform_milliseconds();
     w->frames = 0;
     for (;;) {
         PlatformEvent event;
         // A lost display connection ends the run as a close does.
-        if (!platform_window_wait(w->platform, &event)) event.kind = PlatformEventKind::Close;
+        const bool connected = platform_window_wait(w->platform, &event);
+        if (!connected) event.kind = PlatformEventKind::Close;
         switch (event.kind) {
             case PlatformEventKind::Close: {
                 std::lock_guard<std::mutex> lock(w->input_mutex);
                 w->quit = true;
-                return;
+                return connected ? WindowLoopEnd::Closed : WindowLoopEnd::DisplayLost;
             }
             case PlatformEventKind::KeyDown: {
                 std::lock_guard<std::mutex> lock(w->input_mutex);

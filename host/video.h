@@ -19,8 +19,10 @@ struct HostWindow;
 // Called after a frame has been copied into the window's pixel buffer (under the frame mutex): wakes the
 // window thread to present it. Never blocks the emulation thread.
 void video_frame_ready(HostWindow* window);
-// The window thread's loop: returns when the window has been closed.
-void host_message_loop(Device* device);
+// The window thread's loop: returns when the window has been closed or the connection to the display
+// is lost; either way the quit flag is set.
+enum class WindowLoopEnd { Closed, DisplayLost };
+WindowLoopEnd host_message_loop(Device* device);
 // Presents the latest frame once and counts `fields` fields towards the title.
 void video_present_frame(HostWindow* window, u64 fields);
 // The projection for a client area of `width` x `height`, applied to the OpenGL context.

@@ -24,6 +24,7 @@ struct PlatformWindow {
     int wake_fd;  // eventfd: its counter adds up the wake-ups until the loop reads it
     u32 width;
     u32 height;
+    bool lost;  // the connection to the display is gone: no further X or GLX call is made
 };
 
 namespace {
@@ -32,6 +33,13 @@ namespace {
 // process; ours lets the request fail quietly, which is what a request on a window that was destroyed
 // from outside must do (the DestroyNotify that follows ends the loop).
 int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+// A broken connection goes first to the process-wide I/O error handler, whose default prints a line of
+// its own, then to the connection's exit handler, whose default ends the process from inside Xlib. Ours
+// only mark the window lost: the call that met the error returns, and the message loop leaves as after
+// a close request, so the program shuts down in its own order.
+int ignore_io_error(Display*) { return 0; }
+void note_connection_lost(Display*, void* window) { static_cast<PlatformWindow*>(window)->lost = true; }
 
 Atom intern(Display* display, const char* name) { return XInternAtom(display, name, False); }
 
@@ -103,9 +111,11 @@ PlatformWindow* platform_window_open(u32 client_width, u32 client_height, const 
         return nullptr;
     }
     XSetErrorHandler(ignore_x_error);
+    XSetIOErrorHandler(ignore_io_error);
 
     PlatformWindow* w = new PlatformWindow{};
     w->display = display;
+    XSetIOErrorExitHandler(display, note_connection_lost, w);
     w->wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (w->wake_fd < 0) {
         *reason = std::strerror(errno);
@@ -186,11 +196,13 @@ void platform_window_wake(PlatformWindow* w) {
 
 bool platform_window_wait(PlatformWindow* w, PlatformEvent* event) {
     for (;;) {
-        while (XPending(w->display) > 0) {
+        if (w->lost) return false;
+        while (XPending(w->display) > 0 && !w->lost) {
             XEvent xe;
             XNextEvent(w->display, &xe);
             if (translate(w, &xe, event)) return true;
         }
+        if (w->lost) return false;
         u64 count = 0;
         if (read(w->wake_fd, &count, sizeof count) == static_cast<ssize_t>(sizeof count) && count > 0) {
             *event = PlatformEvent{};
@@ -199,7 +211,6 @@ bool platform_window_wait(PlatformWindow* w, PlatformEvent* event) {
             return true;
         }
         pollfd fds[2] = {{ConnectionNumber(w->display), POLLIN, 0}, {w->wake_fd, POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0 && errno != EINTR) return false;
-        if (fds[0].revents & (POLLERR | POLLHUP)) return false;
+        if ((poll(fds, 2, -1) < 0 && errno != EINTR) || (fds[0].revents & (POLLERR | POLLHUP))) w->lost = true;
     }
 }

@@ -40,7 +40,8 @@ void platform_window_set_title(PlatformWindow* window, const char* title);
 void platform_window_swap_buffers(PlatformWindow* window);
 // Safe from any thread; never blocks.
 void platform_window_wake(PlatformWindow* window);
-// Waits for the next event of interest. False only when the connection to the display is lost.
+// Waits for the next event of interest. False once the connection to the display is lost; the window
+// then makes no further call to the display, and is left as it is.
 bool platform_window_wait(PlatformWindow* window, PlatformEvent* event);
 
 // host/platform/x11_keys.cpp

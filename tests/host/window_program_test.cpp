@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -136,6 +137,24 @@ TEST_F(WindowProgram, DestroyingTheWindowFromOutsideEndsTheProgram) {
     ASSERT_TRUE(xdotool("windowclose " + std::to_string(window.id)));
     ASSERT_TRUE(run.wait(2000)) << "the destroyed window ends the program within 2 s";
     EXPECT_EQ(run.exit_code(), 0) << run.output() << run.errors();
+}
+
+TEST_F(WindowProgram, ALostDisplayEndsTheRunAsACloseDoesAndSaysSo) {
+    const std::string save = temp_path("lost-display.sra");
+    files_to_remove.push_back(save);
+    std::vector<std::uint8_t> sram(32768);
+    for (size_t i = 0; i < sram.size(); ++i) sram[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    std::ofstream(save, std::ios::binary).write(reinterpret_cast<const char*>(sram.data()), sram.size());
+    start({"-noaudio", "-sram", save});
+    EXPECT_TRUE(wait_until([&] { return title_shows_rate(title()); }, 15000)) << title();
+
+    server.kill_now();
+    ASSERT_TRUE(run.wait(2000)) << "the lost display ends the program within 2 s";
+    EXPECT_EQ(run.exit_code(), 1) << run.output() << run.errors();
+    const std::string line = "The display connection was lost.\n";
+    EXPECT_TRUE(ends_with(run.output(), line)) << run.output();
+    EXPECT_EQ(run.errors().find("X connection"), std::string::npos) << run.errors();  // not Xlib's own end
+    EXPECT_EQ(read_file(save), sram);
 }
 
 TEST_F(WindowProgram, TheDemoToneIsWrittenByTheWaveFileDevice) {

@@ -53,6 +53,13 @@ XvfbServer::~XvfbServer() {
     }
 }
 
+void XvfbServer::kill_now() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
+
 bool XvfbServer::start(std::string* why) {
     if (!on_path("Xvfb")) {
         *why = "Xvfb is not installed (tools/setup installs it)";

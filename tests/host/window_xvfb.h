@@ -19,6 +19,8 @@ public:
     // does not come up.
     bool start(std::string* why);
     const std::string& display() const { return display_; }
+    // Kills the server outright, as a crashed server or a lost connection ends, and waits for it.
+    void kill_now();
 
 private:
     int pid_ = -1;
