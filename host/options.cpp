@@ -79,16 +79,15 @@ bool parse_num_field(std::string_view field, i32* number) {
     return true;
 }
 
-// A "<prefix>=<path>" field: after the prefix, white space is skipped and the path runs to the next white
-// space, at most `kControllerPathLimit` characters. Nothing after the prefix is no match.
+// A "<prefix>=<path>" field: after the prefix, white space is skipped and the path is the rest of the
+// field, up to the next comma, spaces included ("mempak=/saves/my pak.mpk"), at most
+// `kControllerPathLimit` characters. Nothing after the prefix is no match.
 bool parse_path_field(std::string_view field, std::string_view prefix, std::string* path) {
     if (!field.starts_with(prefix)) return false;
     size_t i = prefix.size();
     while (i < field.size() && is_space(field[i])) ++i;
-    size_t end = i;
-    while (end < field.size() && !is_space(field[end]) && end - i < kControllerPathLimit) ++end;
-    if (end == i) return false;
-    path->assign(field.substr(i, end - i));
+    if (i == field.size()) return false;
+    path->assign(field.substr(i, kControllerPathLimit));
     return true;
 }
 

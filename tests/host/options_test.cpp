@@ -141,9 +141,10 @@ TEST(ControllerDescription, FieldsSelectTheNumberPakAndPaths) {
         {"num=1", 1, 0, nullptr, nullptr, nullptr},
         {"num=2,,pak=rumble", 2, 2, nullptr, nullptr, nullptr},  // the empty field is skipped
         {",num=4,pak=transfer,", 4, 3, nullptr, nullptr, nullptr},
-        {"num=3abc,mempak=a.mpk", 3, 1, "a.mpk", nullptr, nullptr},          // letters after the digits
-        {"num= +2,mempak=  spaced path", 2, 1, "spaced", nullptr, nullptr},  // the path ends at white space
-        {"num=1,mempak=m,pak=rumble", 1, 2, "m", nullptr, nullptr},          // the last pak field sets the type
+        {"num=3abc,mempak=a.mpk", 3, 1, "a.mpk", nullptr, nullptr},               // letters after the digits
+        {"num= +2,mempak=  spaced path", 2, 1, "spaced path", nullptr, nullptr},  // leading white space skipped
+        {"tpak_rom=my rom.gb ,num=2,tpak_save=a\tb", 2, 3, nullptr, "my rom.gb ", "a\tb"},  // to the comma
+        {"num=1,mempak=m,pak=rumble", 1, 2, "m", nullptr, nullptr},  // the last pak field sets the type
         {"num=1,pak=rumble,mempak=m", 1, 1, "m", nullptr, nullptr},
         {"num=2,tpak_save=s.sav", 2, 3, nullptr, nullptr, "s.sav"},
         {"tpak_rom=r.gb,tpak_save=s.sav,num=9,num=4", 4, 3, nullptr, "r.gb", "s.sav"},  // the last num wins

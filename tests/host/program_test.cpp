@@ -218,3 +218,18 @@ TEST(Program, OneMempakFileForTwoPortsIsRefused) {
               kUnknownPif + save_reason("shared.mpk", "File is in use") + "Can't open mempak file shared.mpk\n");
     EXPECT_EQ(result.exit_code, 1);
 }
+
+TEST(Program, AMempakPathWithASpaceIsTheWholePath) {
+    Images images;
+    const ScratchFolder& f = images.folder;
+    // The path's first word names a file of its own, which must be neither used nor extended.
+    const std::vector<std::uint8_t> first_word(100, 0x77);
+    f.write("my", first_word);
+    const auto result = run_program(
+        f.path(), {"-headless", "-controller", "num=1,mempak=" + f.file("my pak.mpk"), "pif.bin", "swapped.v64"});
+    EXPECT_EQ(result.output, kUnknownPif + kBadCic);  // the saves were opened
+    const auto pak = f.read("my pak.mpk");
+    ASSERT_EQ(pak.size(), 32768u);
+    EXPECT_EQ(std::vector<std::uint8_t>(pak.begin(), pak.begin() + 4), (std::vector<std::uint8_t>{0x81, 1, 2, 3}));
+    EXPECT_EQ(f.read("my"), first_word);
+}
