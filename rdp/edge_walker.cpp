@@ -9,7 +9,9 @@
 //
 // Positions and attributes wrap as the hardware's adders do: they are kept in u32 and read as i32 only
 // for compares and arithmetic shifts.
+#include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "rdp/rdp.h"
 
@@ -114,32 +116,137 @@ void write_span_steps(const Attributes& a) {
     s.dz_per_pixel = depth_slope_per_pixel(a.dx[Z], a.dy[Z]);
 }
 
-// An edge's x clamped to the scissor, in 1/8 pixel (13 bits, one sticky bit for any fraction below).
-struct EdgeClamp {
-    i32 x_min, x_max;
-    bool all_under, all_over;
+// A line's four quarter lines side by side: GCC vector types, whose arithmetic, shifts and compares act
+// on each lane as on a scalar (a compare gives -1 or 0 per lane). Every instruction-set level computes
+// the same lanes.
+using Lanes = i32 __attribute__((vector_size(16)));
+using ULanes = u32 __attribute__((vector_size(16)));
 
-    i32 clamp(u32 x) {
-        const i32 sticky = (x & 0x3FFE) != 0;
-        const i32 eighths = sar(x, 13);
-        i32 xs;
-        if (((eighths & 0x1FFE) | sticky) < x_min || (x & 0x8000000)) {
-            xs = x_min;
-        } else {
-            xs = (eighths & 0x3FFE) | sticky;
-            all_under = false;
-        }
-        if ((xs & 0x2000) || (xs & 0x1FFF) >= x_max) {
-            xs = x_max;
-        } else {
-            all_over = false;
-        }
-        return xs;
-    }
+constexpr Lanes splat(i32 v) { return Lanes{v, v, v, v}; }
+// The same bits read as signed lanes, for arithmetic shifts and signed compares.
+constexpr Lanes as_signed(ULanes v) { return (Lanes)v; }
+// An edge's position at a line's four quarter lines, relative to the first: 0 to 3 steps.
+constexpr ULanes quarter_steps(u32 inc) { return ULanes{0, inc, 2 * inc, 3 * inc}; }
+
+i32 lanes_min(Lanes v) { return std::min(std::min(v[0], v[1]), std::min(v[2], v[3])); }
+i32 lanes_max(Lanes v) { return std::max(std::max(v[0], v[1]), std::max(v[2], v[3])); }
+bool all_lanes(Lanes mask) { return (mask[0] & mask[1] & mask[2] & mask[3]) != 0; }
+
+// An edge's x clamped to the scissor, in 1/8 pixel: 13 bits and one sticky bit for any fraction below.
+// An x left of the scissor (or negative) is under, one at or right of its right edge over.
+struct ClampedEdge {
+    Lanes xs, under, over;
 };
 
-// Where two edges cross: their x at quarter-pixel precision, offset to compare unsigned.
-constexpr u32 crossing_key(u32 x) { return (x ^ 0x8000000) & 0xFFFC000; }
+ClampedEdge clamp_to_scissor(ULanes x, Lanes x_min, Lanes x_max) {
+    const Lanes sticky = ((x & 0x3FFE) != 0) & 1;
+    const Lanes eighths = as_signed(x) >> 13;
+    const Lanes under = ((((eighths & 0x1FFE) | sticky) < x_min) | ((x & 0x8000000) != 0));
+    Lanes xs = under ? x_min : (eighths & 0x3FFE) | sticky;
+    const Lanes over = ((xs & 0x2000) != 0) | ((xs & 0x1FFF) >= x_max);
+    xs = over ? x_max : xs;
+    return {xs, under, over};
+}
+
+// Where two edges cross: their x at quarter-pixel precision, offset so that the order is the unsigned one
+// (28 bits, so also the signed one).
+Lanes crossing_key(ULanes x) { return as_signed((x ^ 0x8000000) & 0xFFFC000); }
+
+// The walk's running values: both edges, the L edge that the minor side takes over at YM, and the
+// attributes stepping down the major edge.
+struct Walk {
+    u32 major_x, major_inc, minor_x, minor_inc;
+    u32 low_x, low_inc;
+    i32 ym;
+    ULanes major_steps, minor_steps, low_steps;  // 0-3 steps of each edge, for a line's quarter lines
+    u32 value[kAttributes], de[kAttributes], diff[kAttributes], half_dx[kAttributes];
+};
+
+// What bounds every line: the y range in quarter lines, the scissor's x range in 1/8 pixel, the
+// interlace field and the quarter line at which attributes are sampled.
+struct WalkLimits {
+    i32 y_top, y_bottom, x_min, x_max, field, keep_odd;
+    u32 sampling_quarter;
+};
+
+// Steps over the quarter lines [from, to), whole lines above the first one processed, at once.
+void skip_quarter_lines(Walk& w, i32 from, i32 to) {
+    if (to <= from) return;
+    const u32 quarters = static_cast<u32>(to - from);
+    w.major_x += w.major_inc * quarters;
+    if (w.ym >= from && w.ym < to) {
+        w.minor_x = w.low_x + w.low_inc * static_cast<u32>(to - w.ym);
+        w.minor_inc = w.low_inc;
+        w.minor_steps = w.low_steps;
+    } else {
+        w.minor_x += w.minor_inc * quarters;
+    }
+    for (int i = 0; i < kAttributes; ++i) w.value[i] += w.de[i] * (quarters / 4);
+}
+
+// The line's attributes at the sampling quarter line, where the major edge lies at `major_x`.
+void sample_attributes(SpanLine& line, const Walk& w, u32 major_x) {
+    line.unscissored_x = sar(major_x, 16);
+    const u32 xfrac = (major_x >> 8) & 0xFF;
+    u32 at[kAttributes];
+    for (int i = 0; i < kAttributes; ++i) at[i] = ((w.value[i] & ~0x1FFu) + w.diff[i] - xfrac * w.half_dx[i]) & ~0x3FFu;
+    line.r = static_cast<i32>(at[R]);
+    line.g = static_cast<i32>(at[G]);
+    line.b = static_cast<i32>(at[B]);
+    line.a = static_cast<i32>(at[A]);
+    line.s = static_cast<i32>(at[S]);
+    line.t = static_cast<i32>(at[T]);
+    line.w = static_cast<i32>(at[W]);
+    line.z = static_cast<i32>(at[Z]);
+}
+
+// One screen line. The edges' positions at its four quarter lines are formed at once (the minor side
+// taking over the L edge at YM) and clamped and compared side by side. The span runs from the major edge's
+// innermost position to the minor edge's outermost over the quarter lines that are valid.
+template <bool kLeftMajor>
+void walk_line(Walk& w, const WalkLimits& limits, i32 j) {
+    SpanLine& line = g.span_table.lines[j];
+    const ULanes major_x = w.major_x + w.major_steps;
+    w.major_x += 4 * w.major_inc;
+    ULanes minor_x = w.minor_x + w.minor_steps;
+    const i32 to_ym = w.ym - j * 4;
+    if (to_ym >= 0 && to_ym < 4) {
+        // From YM on, the L edge: at quarter line YM + n it lies at XL + n steps.
+        const ULanes low_x = (w.low_x - static_cast<u32>(to_ym) * w.low_inc) + w.low_steps;
+        minor_x = Lanes{0, 1, 2, 3} >= to_ym ? low_x : minor_x;
+        w.minor_x = low_x[3] + w.low_inc;
+        w.minor_inc = w.low_inc;
+        w.minor_steps = w.low_steps;
+    } else {
+        w.minor_x += 4 * w.minor_inc;
+    }
+
+    const Lanes x_min = splat(limits.x_min), x_max = splat(limits.x_max);
+    const ClampedEdge major = clamp_to_scissor(major_x, x_min, x_max);
+    const ClampedEdge minor = clamp_to_scissor(minor_x, x_min, x_max);
+    const Lanes k = splat(j * 4) + Lanes{0, 1, 2, 3};
+    const Lanes crossed =
+        kLeftMajor ? crossing_key(minor_x) < crossing_key(major_x) : crossing_key(major_x) < crossing_key(minor_x);
+    const Lanes invalid = (k < splat(limits.y_top)) | (k >= splat(limits.y_bottom)) | crossed;
+    const Lanes invalid_flags = invalid & 1, major_stored = major.xs & 0x1FFF, minor_stored = minor.xs & 0x1FFF;
+    std::memcpy(line.invalid, &invalid_flags, sizeof line.invalid);
+    std::memcpy(line.major_x, &major_stored, sizeof line.major_x);
+    std::memcpy(line.minor_x, &minor_stored, sizeof line.minor_x);
+
+    const Lanes major_px = (major.xs >> 3) & 0xFFF, minor_px = (minor.xs >> 3) & 0xFFF;
+    if (kLeftMajor) {
+        line.lx = lanes_max(invalid ? splat(0) : minor_px);
+        line.rx = lanes_min(invalid ? splat(0xFFF) : major_px);
+    } else {
+        line.lx = lanes_min(invalid ? splat(0xFFF) : minor_px);
+        line.rx = lanes_max(invalid ? splat(0) : major_px);
+    }
+    const bool nothing =
+        all_lanes(invalid) || all_lanes(major.under & minor.under) || all_lanes(major.over & minor.over);
+    line.valid = !nothing && (limits.field == 0 || (j & 1) == limits.keep_odd);
+    sample_attributes(line, w, major_x[limits.sampling_quarter]);
+    for (int i = 0; i < kAttributes; ++i) w.value[i] += w.de[i];
+}
 
 void hand_off(i32 first_line, i32 last_line, i32 tile, i32 left_major) {
     switch (g.mode.cycle_type) {
@@ -154,38 +261,42 @@ void hand_off(i32 first_line, i32 last_line, i32 tile, i32 left_major) {
 
 void rdp_rasterize_primitive(const RdpPrimitive* primitive) {
     if (g.mode.modes_changed) rdp_mode_change();
-    const u32* w = primitive->words;
+    const u32* words = primitive->words;
 
     // Decoding.
-    g.walker.primitive_max_level = static_cast<i32>((w[0] >> 19) & 7);
-    const i32 tile = static_cast<i32>((w[0] >> 16) & 7);
-    const i32 left_major = static_cast<i32>((w[0] >> 23) & 1);
-    const i32 yl = sign_extend(w[0], 14);
-    const i32 ym = sign_extend(w[1] >> 16, 14);
-    const i32 yh = sign_extend(w[1], 14);
-    const Attributes attributes = decode_attributes(w);
+    g.walker.primitive_max_level = static_cast<i32>((words[0] >> 19) & 7);
+    const i32 tile = static_cast<i32>((words[0] >> 16) & 7);
+    const i32 left_major = static_cast<i32>((words[0] >> 23) & 1);
+    const i32 yl = sign_extend(words[0], 14);
+    const i32 ym = sign_extend(words[1] >> 16, 14);
+    const i32 yh = sign_extend(words[1], 14);
+    const Attributes attributes = decode_attributes(words);
 
     // Step set-up.
     write_span_steps(attributes);
-    u32 major_x = static_cast<u32>(sign_extend(w[4], 28)) & ~1u;
-    u32 major_inc = static_cast<u32>(sign_extend(w[5], 30) >> 2) & ~1u;
-    u32 minor_x = static_cast<u32>(sign_extend(w[6], 28)) & ~1u;
-    u32 minor_inc = static_cast<u32>(sign_extend(w[7], 30) >> 2) & ~1u;
-    const u32 low_x = static_cast<u32>(sign_extend(w[2], 28)) & ~1u;
-    const u32 low_inc = static_cast<u32>(sign_extend(w[3], 30) >> 2) & ~1u;
+    Walk w;
+    w.major_x = static_cast<u32>(sign_extend(words[4], 28)) & ~1u;
+    w.major_inc = static_cast<u32>(sign_extend(words[5], 30) >> 2) & ~1u;
+    w.minor_x = static_cast<u32>(sign_extend(words[6], 28)) & ~1u;
+    w.minor_inc = static_cast<u32>(sign_extend(words[7], 30) >> 2) & ~1u;
+    w.low_x = static_cast<u32>(sign_extend(words[2], 28)) & ~1u;
+    w.low_inc = static_cast<u32>(sign_extend(words[3], 30) >> 2) & ~1u;
+    w.ym = ym;
+    w.major_steps = quarter_steps(w.major_inc);
+    w.minor_steps = quarter_steps(w.minor_inc);
+    w.low_steps = quarter_steps(w.low_inc);
 
     // With the major edge leaning away from the minor side, a line is sampled at its last quarter line,
     // and its attributes are moved back by 3/4 of a line's difference between the e and y steps.
-    const bool three_quarters = (w[5] >> 31) == static_cast<u32>(left_major);
-    const u32 sampling_quarter = three_quarters ? 3 : 0;
+    const bool three_quarters = (words[5] >> 31) == static_cast<u32>(left_major);
     const bool copy_mode = g.mode.cycle_type == 2;
-    u32 value[kAttributes], diff[kAttributes], half_dx[kAttributes];
     for (int i = 0; i < kAttributes; ++i) {
-        value[i] = attributes.start[i];
+        w.value[i] = attributes.start[i];
+        w.de[i] = attributes.de[i];
         u32 d = (attributes.de[i] & ~0x1FFu) - (attributes.dy[i] & ~0x1FFu);
         d -= static_cast<u32>(sar(d, 2));
-        diff[i] = three_quarters ? d : 0;
-        half_dx[i] = copy_mode ? 0 : static_cast<u32>(sar(attributes.dx[i], 8)) & ~1u;
+        w.diff[i] = three_quarters ? d : 0;
+        w.half_dx[i] = copy_mode ? 0 : static_cast<u32>(sar(attributes.dx[i], 8)) & ~1u;
     }
 
     // The y range, within the scissor. A bottom beyond the scissor walks one line more (never valid);
@@ -216,70 +327,17 @@ void rdp_rasterize_primitive(const RdpPrimitive* primitive) {
     const i32 y_close = y_top & ~3;
     const i32 y_start = yh & ~3;
 
-    // The walk.
-    EdgeClamp edges{box.xh * 2, box.xl * 2, true, true};
-    const i32 field = box.field, keep_odd = box.keep_odd;
-    i32 minor_bound = 0, major_bound = 0;
-    bool all_invalid = true;
-    for (i32 k = y_start; k <= y_far; ++k) {
-        if (k == ym) {
-            minor_x = low_x;
-            minor_inc = low_inc;
-        }
-        const u32 q = static_cast<u32>(k) & 3;
-        if (k >= y_close) {
-            SpanLine& line = g.span_table.lines[k >> 2];
-            bool invalid = k < y_top || k >= y_bottom;
-            if (q == 0) {
-                minor_bound = left_major ? 0 : 0xFFF;
-                major_bound = left_major ? 0xFFF : 0;
-                edges.all_over = edges.all_under = true;
-                all_invalid = true;
-            }
-            const i32 major_xs = edges.clamp(major_x);
-            const i32 minor_xs = edges.clamp(minor_x);
-            line.major_x[q] = major_xs & 0x1FFF;
-            line.minor_x[q] = minor_xs & 0x1FFF;
-            const u32 c_major = crossing_key(major_x), c_minor = crossing_key(minor_x);
-            invalid = invalid || (left_major ? c_minor < c_major : c_major < c_minor);
-            all_invalid = all_invalid && invalid;
-            line.invalid[q] = invalid;
-            if (!invalid) {
-                const i32 minor_px = (minor_xs >> 3) & 0xFFF, major_px = (major_xs >> 3) & 0xFFF;
-                if (left_major) {
-                    minor_bound = minor_px > minor_bound ? minor_px : minor_bound;
-                    major_bound = major_px < major_bound ? major_px : major_bound;
-                } else {
-                    minor_bound = minor_px < minor_bound ? minor_px : minor_bound;
-                    major_bound = major_px > major_bound ? major_px : major_bound;
-                }
-            }
-            if (q == sampling_quarter) {
-                line.unscissored_x = sar(major_x, 16);
-                const u32 xfrac = (major_x >> 8) & 0xFF;
-                u32 at[kAttributes];
-                for (int i = 0; i < kAttributes; ++i)
-                    at[i] = ((value[i] & ~0x1FFu) + diff[i] - xfrac * half_dx[i]) & ~0x3FFu;
-                line.r = static_cast<i32>(at[R]);
-                line.g = static_cast<i32>(at[G]);
-                line.b = static_cast<i32>(at[B]);
-                line.a = static_cast<i32>(at[A]);
-                line.s = static_cast<i32>(at[S]);
-                line.t = static_cast<i32>(at[T]);
-                line.w = static_cast<i32>(at[W]);
-                line.z = static_cast<i32>(at[Z]);
-            }
-            if (q == 3) {
-                line.lx = minor_bound;
-                line.rx = major_bound;
-                line.valid =
-                    !(all_invalid || edges.all_under || edges.all_over) && (field == 0 || ((k >> 2) & 1) == keep_odd);
+    // The walk, from YH's line to the last: lines above the first one processed only step.
+    const WalkLimits limits{y_top, y_bottom, box.xh * 2, box.xl * 2, box.field, box.keep_odd, three_quarters ? 3u : 0u};
+    if (y_far >= y_close) {
+        skip_quarter_lines(w, y_start, y_close);
+        for (i32 j = y_close >> 2; j <= (y_far >> 2); ++j) {
+            if (left_major) {
+                walk_line<true>(w, limits, j);
+            } else {
+                walk_line<false>(w, limits, j);
             }
         }
-        if (q == 3)
-            for (int i = 0; i < kAttributes; ++i) value[i] += attributes.de[i];
-        major_x += major_inc;
-        minor_x += minor_inc;
     }
 
     hand_off(y_top >> 2, y_bottom >> 2, tile, left_major);

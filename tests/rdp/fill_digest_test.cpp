@@ -1,8 +1,8 @@
 // A fixed pseudo-random soak of fill-mode drawing: colour images of every drawable size at any address
 // (often near the end of RDRAM), random scissors, fill rectangles, texture rectangles and triangles with
 // random edge words, sent in lists that end at random points, so commands are split between lists. The
-// machine's record behind RDRAM must stay untouched; RDRAM, the extra bits and the DP registers are
-// printed as one digest line, which CI compares across the instruction-set levels.
+// machine's record behind RDRAM must stay untouched; RDRAM, the extra bits, the DP registers and the last
+// span lines the walker wrote are printed as one digest line, which CI compares across the instruction-set levels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -139,5 +139,6 @@ TEST(RdpFillSoak, DigestOfRandomFillModeDrawing) {
     h = fnv(h, m.rdram(), kRdramSize);
     h = fnv(h, rdp_globals.RdramExtraBits, sizeof rdp_globals.RdramExtraBits);
     h = fnv(h, m.d->rdp.regs, sizeof m.d->rdp.regs);
+    h = fnv(h, &rdp_globals.span_table, sizeof rdp_globals.span_table);
     std::printf("digest rdp fill %016llx\n", static_cast<unsigned long long>(h));
 }
