@@ -5,26 +5,15 @@
     .set noat
     .text
 start:
-    lui   $t1, 0xA480             # SI registers
-    la    $t0, pif_commands
-    lui   $t2, 0x1FFF
-    ori   $t2, $t2, 0xFFFF
-    and   $t0, $t0, $t2           # physical address of the command block
-    sw    $t0, 0x0000($t1)        # SI_DRAM_ADDR
-    lui   $t0, 0x1FC0
-    ori   $t0, $t0, 0x07C0
-    sw    $t0, 0x0010($t1)        # SI_PIF_ADDR_WR64B: RDRAM to PIF RAM
-    sw    $zero, 0x0018($t1)      # SI_STATUS: acknowledge
-    la    $t0, pif_answer
-    and   $t0, $t0, $t2
-    sw    $t0, 0x0000($t1)        # SI_DRAM_ADDR
-    lui   $t0, 0x1FC0
-    ori   $t0, $t0, 0x07C0
-    sw    $t0, 0x0004($t1)        # SI_PIF_ADDR_RD64B: the PIF runs the commands
-    sw    $zero, 0x0018($t1)      # SI_STATUS
+    la    $a0, pif_commands
+    la    $a1, pif_answer
+    jal   pif_exchange
+    nop
 done:
     j     done
     nop
+
+    .include "machine/programs/pif_exchange.inc"
 
     .align 3
 pif_commands:
