@@ -106,6 +106,12 @@ public:
     RdpList& load_block(u32 tile, u32 sl, u32 tl, u32 sh, u32 dxt) {
         return texture_bounds(0x33, tile, sl, tl, sh, dxt);
     }
+    // Corners in 10.2 pixels, S and T in s10.5 texels, DsDx and DtDy in s5.10; 0x25 swaps s and t.
+    RdpList& texture_rectangle(u32 tile, u32 xh, u32 yh, u32 xl, u32 yl, u32 s, u32 t, u32 dsdx, u32 dtdy,
+                               u32 number = 0x24) {
+        return words({(number << 24) | (xl << 12) | yl, (tile << 24) | (xh << 12) | yh, (s << 16) | (t & 0xFFFF),
+                      (dsdx << 16) | (dtdy & 0xFFFF)});
+    }
 
     const std::vector<u32>& data() const { return words_; }
     u32 bytes() const { return static_cast<u32>(words_.size() * 4); }
