@@ -2,6 +2,9 @@
 // and by a cartridge whose frame the VI shows. Each leaves every pixel as derived by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+
 #include "rdp_fixture.h"
 #include "rdp_picture.h"
 #include "rsp/rsp_program.h"
@@ -103,4 +106,51 @@ TEST(RdpPicture, ACartridgeShowsItThroughTheVideoInterface) {
         frame_write_ppm(std::string(ORVEX_BINARY_DIR) + "/rdp_picture." + (level ? level : "sse2") + ".actual.ppm",
                         frame);
     }
+}
+
+// In two-thread mode the processor's stores and the RSP's register writes arrive on different threads.
+// Here each sends its own list, the picture's triangle A or triangle B over and over in one colour, the two
+// lists side by side in RDRAM. However the two threads' START and END writes interleave, every END
+// fetches whole commands of one list or both and processes them before another END begins, so only the
+// two triangles are ever drawn: a triangle made of words of both lists would draw elsewhere.
+TEST(RdpPicture, EndWritesFromTwoThreadsAreProcessedOneAtATime) {
+    RdpMachine m;
+    const RdpList setup = RdpList()
+                              .set_color_image(0, 2, kPictureWidth, kPictureAddress)
+                              .set_scissor(0, 0, kPictureWidth << 2, kPictureHeight << 2)
+                              .fill_mode()
+                              .set_fill_color(0xF801F801);
+    m.run(setup);
+    auto repeated = [](u32 first_word) {
+        std::vector<u32> list;
+        for (int copy = 0; copy < 400; ++copy)
+            list.insert(list.end(), kPictureList.begin() + first_word, kPictureList.begin() + first_word + 8);
+        return list;
+    };
+    const std::vector<u32> list_a = repeated(12), list_b = repeated(24);
+    const u32 a = kRdpListAddress, b = a + 4 * static_cast<u32>(list_a.size());
+    const u32 end = b + 4 * static_cast<u32>(list_b.size());
+    m.write_words(a, list_a);
+    m.write_words(b, list_b);
+    constexpr int kRounds = 200;
+    std::thread rsp_side([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            sp_reg_write_by_index(&m.d->rsp, 8, b);
+            sp_reg_write_by_index(&m.d->rsp, 9, end);
+        }
+    });
+    for (int i = 0; i < kRounds; ++i) m.announce(a, b);
+    rsp_side.join();
+    m.announce(a, end);  // both triangles at least once
+    u32 wrong = 0;
+    for (u32 y = 0; y < kPictureHeight; ++y) {
+        for (u32 x = 0; x < kPictureWidth; ++x) {
+            const bool inside = (y >= 10 && y <= 29 && x >= 10 && x <= std::min(y, 40 - y)) ||
+                                (y >= 10 && y <= 29 && x >= 50 && x <= std::min(y + 40, 80 - y));
+            wrong += load_be16(m.rdram() + kPictureAddress + 2 * (y * kPictureWidth + x)) != (inside ? 0xF801 : 0);
+        }
+    }
+    EXPECT_EQ(wrong, 0u) << "pixels drawn outside the two triangles, or missing";
+    EXPECT_EQ(rdp_globals.fetch.rdp_stop_flag, 0);
+    EXPECT_EQ(rdp_globals.fetch.buffer.command_write_index, 0u) << "every list ended on a command boundary";
 }
