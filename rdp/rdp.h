@@ -129,8 +129,13 @@ struct LoadRectangle {
 };
 void rdp_tmem_load(const LoadRectangle* rect);
 
-// rdp/combiner.cpp
+// rdp/combiner.cpp: set combine and the two-cycle evaluation (the one-cycle one is inline, rdp/combiner.h)
 void rdp_cmd_set_combine(u32 w0, u32 w1, u32 command, u32 words_available);
+void rdp_combiner_select_rgb_multiplier(const i32** r, const i32** g, const i32** b, u32 selector);
+void rdp_combiner_select_alpha_input(const i32** entry, u32 selector);
+// Both cycles of one pixel; `coverage` is rewritten with coverage times alpha, `alpha_compare_value`
+// written only when the alpha compare is on.
+void rdp_combine_pixel_two_cycle(i32 alpha_dither, u32* coverage, i32* alpha_compare_value);
 
 // rdp/pixel_access.cpp: colour-image pixels in RDRAM, by pixel size
 struct PixelAccessColumn {

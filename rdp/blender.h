@@ -1,0 +1,64 @@
+// The alpha compare and the blender, inline for the span renderers.
+//
+// The blender mixes two colours, P and M, weighted by two alpha-like inputs, A and B, all four chosen
+// per set by set other modes (`BlenderInputTable`; set 0 serves one-cycle mode). The weights are cut to
+// 5 bits and the sum P x a + M x (b + 1) is normalised either by a plain shift (force blend) or through
+// `BlendDivideTable`, which divides by the weights' sum.
+#pragma once
+
+#include "rdp/dither.h"
+
+// The pixel passes when its alpha reaches the threshold: the blend colour's alpha, or with alpha dither
+// a fresh random byte. The generator advances only for pixels that get here.
+inline bool rdp_alpha_compare_passes(i32 alpha) {
+    RdpGlobals& g = rdp_globals;
+    const i32 threshold =
+        g.mode.alpha_dither_enable ? static_cast<i32>((rdp_noise_step() >> 16) & 0xFF) : g.regs.blend_color.a;
+    return alpha >= threshold;
+}
+
+// The blend equation of one set into rgb[3]. The one-minus-A cell is written first, so a B input that
+// points at it sees this pixel's value. Blending by memory alpha scales the weights by the difference of
+// the depth delta codes (`blender_shift_a`, `blender_shift_b`).
+inline void rdp_blend_equation(u32 set, i32 rgb[3]) {
+    RdpGlobals& g = rdp_globals;
+    const BlenderInputTable& t = g.blender.inputs;
+    g.blender.one_minus_a = ~*t.a[set] & 0xFF;
+    i32 a = *t.a[set] >> 3;
+    i32 b = *t.b[set] >> 3;
+    if (set == 0 ? g.mode.blend0_reads_memory_alpha : g.mode.blend1_reads_memory_alpha) {
+        a = (a >> g.depth.blender_shift_a) & 0x3C;
+        b = (b >> g.depth.blender_shift_b) | 3;
+    }
+    const i32 w = b + 1;
+    const i32 p[3] = {*t.p_r[set], *t.p_g[set], *t.p_b[set]};
+    const i32 m[3] = {*t.m_r[set], *t.m_g[set], *t.m_b[set]};
+    if (g.mode.force_blend) {
+        for (int c = 0; c < 3; ++c) rgb[c] = ((p[c] * a + m[c] * w) >> 5) & 0xFF;
+        return;
+    }
+    const u32 row = static_cast<u32>((a & ~3) + (b & ~3) + 4) << 9;
+    for (int c = 0; c < 3; ++c) {
+        const u32 sum = static_cast<u32>(p[c] * a + m[c] * w);
+        rgb[c] = g.tables.BlendDivideTable[(row | ((sum >> 2) & 0x7FF)) & 0x7FFF];
+    }
+}
+
+// One-cycle mode, set 0: the M colour for colour on coverage without overflow; P when the pixel is not
+// blended or is opaque over alpha-over weights; otherwise the blend equation.
+inline void rdp_blend_pixel_one_cycle(i32 blend, bool overflow, i32 rgb[3]) {
+    RdpGlobals& g = rdp_globals;
+    const RenderMode& mode = g.mode;
+    const BlenderInputTable& t = g.blender.inputs;
+    if (mode.color_on_coverage && !overflow) {
+        rgb[0] = *t.m_r[0];
+        rgb[1] = *t.m_g[0];
+        rgb[2] = *t.m_b[0];
+    } else if (!blend || (mode.blend0_is_alpha_over && g.combiner.pixel_color.a >= 255)) {
+        rgb[0] = *t.p_r[0];
+        rgb[1] = *t.p_g[0];
+        rgb[2] = *t.p_b[0];
+    } else {
+        rdp_blend_equation(0, rgb);
+    }
+}

@@ -1,0 +1,130 @@
+// The colour combiner's evaluation, inline for the span renderers: (A - B) x C + D per channel on the
+// inputs that set combine pointed the `CombinerInputTable` at, then the pixel colour and alpha rules.
+//
+// Every input holds a 9-bit value. Sub A, sub B and add read it with the sign rule of `SignExtend9Table`
+// (384-511 are negative), the multiplier with the sign in bit 8 alone (256-511 are negative), so 300
+// counts as +300 in a sum and as -212 as a factor. The one-cycle renderers evaluate the cycle-1 entries
+// once per pixel (`rdp_combine_pixel_one_cycle`); the two-cycle renderers evaluate both cycles with the
+// texel shift between them (`rdp_combine_pixel_two_cycle`, rdp/combiner.cpp).
+#pragma once
+
+#include "rdp/rdp.h"
+
+// One evaluated cycle: the 17-bit colour values, which the chroma key reads, and the 9-bit alpha.
+struct CombinerCycle {
+    i32 rgb[3];
+    i32 a;
+};
+
+inline i32 rdp_combiner_term(i32 value) { return rdp_globals.tables.SignExtend9Table[value & 0x1FF]; }
+inline i32 rdp_combiner_factor(i32 value) {
+    const i32 v = value & 0x1FF;
+    return v - ((v & 0x100) << 1);
+}
+
+// (A - B) x C + D x 256 + 128 of one channel, before its cut to 17 or 9 bits. A multiplier pointing at
+// the constant zero leaves only the add term; the products fit 32 bits (at most 767 x 256).
+inline i32 rdp_combiner_channel(const i32* sub_a, const i32* sub_b, const i32* mul, const i32* add) {
+    const i32 base = rdp_combiner_term(*add) * 256 + 128;
+    if (mul == &rdp_globals.blender.constant_zero) return base;
+    return (rdp_combiner_term(*sub_a) - rdp_combiner_term(*sub_b)) * rdp_combiner_factor(*mul) + base;
+}
+
+// Cycle k (0 or 1) with its entries of the table. Every input is read before anything is written, so
+// an input naming `combined_color` sees the result of the cycle before.
+inline CombinerCycle rdp_combiner_evaluate(u32 k) {
+    const CombinerInputTable& t = rdp_globals.combiner.inputs;
+    CombinerCycle c;
+    c.rgb[0] = rdp_combiner_channel(t.r_sub_a[k], t.r_sub_b[k], t.r_mul[k], t.r_add[k]) & 0x1FFFF;
+    c.rgb[1] = rdp_combiner_channel(t.g_sub_a[k], t.g_sub_b[k], t.g_mul[k], t.g_add[k]) & 0x1FFFF;
+    c.rgb[2] = rdp_combiner_channel(t.b_sub_a[k], t.b_sub_b[k], t.b_mul[k], t.b_add[k]) & 0x1FFFF;
+    c.a = (rdp_combiner_channel(t.alpha_sub_a[k], t.alpha_sub_b[k], t.alpha_mul[k], t.alpha_add[k]) >> 8) & 0x1FF;
+    return c;
+}
+
+inline void rdp_combiner_store(const CombinerCycle& c) {
+    RdpColor& combined = rdp_globals.combiner.combined_color;
+    combined.r = c.rgb[0] >> 8;
+    combined.g = c.rgb[1] >> 8;
+    combined.b = c.rgb[2] >> 8;
+    combined.a = c.a;
+}
+
+// The chroma key of a cycle: how far inside the key's width the colour lies, as an alpha.
+inline i32 rdp_chroma_key(const CombinerCycle& c) {
+    const KeyRegisters& key = rdp_globals.regs.key;
+    auto inside = [](i32 v, i32 width) {
+        const i32 d = v - ((v & 0x10000) << 1);  // sign-extended from bit 16
+        return width * 16 - (d < 0 ? -d : d);
+    };
+    const i32 kr = inside(c.rgb[0], key.width_r), kg = inside(c.rgb[1], key.width_g);
+    const i32 kb = inside(c.rgb[2], key.width_b);
+    i32 k = kr < 255 ? kr : 255;
+    k = kg < k ? kg : k;
+    k = kb < k ? kb : k;
+    return k > 0 ? k : 0;
+}
+
+// The clamped combined alpha, 255 counting as 256 so that an opaque alpha keeps the coverage whole.
+inline i32 rdp_combiner_alpha_weight() {
+    const i32 p = rdp_globals.tables.Clamp9To8Table[rdp_globals.combiner.combined_color.a & 0x1FF];
+    return p == 255 ? 256 : p;
+}
+
+// An alpha plus its dither value, 255 when the sum reaches bit 8.
+inline i32 rdp_add_alpha_dither(i32 alpha, i32 dither) {
+    const i32 sum = alpha + dither;
+    return (sum & 0x100) ? 255 : sum;
+}
+
+// The values behind the cycle's R, G, B sub A entries: with the chroma key on, the pixel colour bypasses
+// the equation.
+inline void rdp_combiner_read_key_bypass(u32 k, i32 bypass[3]) {
+    const CombinerInputTable& t = rdp_globals.combiner.inputs;
+    bypass[0] = *t.r_sub_a[k];
+    bypass[1] = *t.g_sub_a[k];
+    bypass[2] = *t.b_sub_a[k];
+}
+
+// The pixel colour and alpha after the last cycle: the clamped colour (or the key bypass colour), then
+// coverage times alpha, alpha from coverage, the key alpha or the dithered alpha, and last the dither of
+// the shade alpha, which the blender reads; the combiner has read it undithered.
+inline void rdp_combiner_finish_pixel(const CombinerCycle& c, const i32 bypass[3], i32 alpha_dither, u32* coverage) {
+    RdpGlobals& g = rdp_globals;
+    const RenderMode& mode = g.mode;
+    const i32* clamp = g.tables.Clamp9To8Table;
+    RdpColor& pixel = g.combiner.pixel_color;
+    const i32 p = rdp_combiner_alpha_weight();
+    if (mode.key_enable) {
+        g.combiner.key_alpha = rdp_chroma_key(c);
+        pixel.r = clamp[bypass[0] & 0x1FF];
+        pixel.g = clamp[bypass[1] & 0x1FF];
+        pixel.b = clamp[bypass[2] & 0x1FF];
+    } else {
+        const RdpColor& combined = g.combiner.combined_color;
+        pixel.r = clamp[combined.r & 0x1FF];
+        pixel.g = clamp[combined.g & 0x1FF];
+        pixel.b = clamp[combined.b & 0x1FF];
+    }
+    const i32 t = (p * static_cast<i32>(*coverage) + 4) >> 3;
+    if (mode.coverage_times_alpha) *coverage = static_cast<u32>(t >> 5) & 0xF;
+    if (mode.alpha_from_coverage) {
+        const i32 a = mode.coverage_times_alpha ? t : static_cast<i32>(*coverage) * 32;
+        pixel.a = a < 255 ? a : 255;
+    } else if (mode.key_enable) {
+        pixel.a = g.combiner.key_alpha;
+    } else {
+        pixel.a = rdp_add_alpha_dither(p, alpha_dither);
+    }
+    RdpColor& shade = g.span.shade_color;
+    shade.a = rdp_add_alpha_dither(shade.a, alpha_dither);
+}
+
+// One-cycle mode: the cycle-1 entries once. The alpha compare then reads the pixel alpha.
+inline void rdp_combine_pixel_one_cycle(i32 alpha_dither, u32* coverage) {
+    i32 bypass[3] = {0, 0, 0};
+    if (rdp_globals.mode.key_enable) rdp_combiner_read_key_bypass(1, bypass);
+    const CombinerCycle c = rdp_combiner_evaluate(1);
+    rdp_combiner_store(c);
+    rdp_combiner_finish_pixel(c, bypass, alpha_dither, coverage);
+}

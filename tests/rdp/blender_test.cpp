@@ -1,0 +1,121 @@
+// The blender over P 200 and M 100: the force-blend shift and the division table, memory-alpha
+// weights, the shortcuts of the one-cycle stage, and the alpha compare.
+#include "rdp/blender.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "rdp_encode.h"
+
+namespace {
+
+RdpGlobals& g = rdp_globals;
+
+// P the blend colour (200), M the fog colour (100), A and B as chosen.
+void set_blender(u32 a, u32 b, u32 force, u32 color_on_coverage = 0) {
+    const OtherModes modes{.blend_p_0 = 2,
+                           .blend_a_0 = a,
+                           .blend_m_0 = 3,
+                           .blend_b_0 = b,
+                           .force_blend = force,
+                           .color_on_coverage = color_on_coverage};
+    rdp_cmd_set_render_mode(modes.w0(), modes.w1(), 0x2F, 2);
+    rdp_mode_change();
+    g.regs.blend_color = {200, 200, 200, 0};
+    g.regs.fog_color = {100, 100, 100, 0};
+}
+
+constexpr u32 kPixelAlpha = 0, kFogAlpha = 1, kZeroA = 3;   // A selectors
+constexpr u32 kOneMinusA = 0, kMemoryAlpha = 1, kB255 = 2;  // B selectors
+
+}  // namespace
+
+TEST(RdpBlender, Equation) {
+    struct Case {
+        u32 a, b, force;
+        i32 pixel_alpha, memory_alpha, shift_a, shift_b;
+        i32 result;
+        const char* what;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {kPixelAlpha, kOneMinusA,   1, 0x80, 0,    0, 0, 150, "alpha-over, a 16, w 16: (200 x 16 + 100 x 16) >> 5"},
+        {kPixelAlpha, kOneMinusA,   0, 0x80, 0,    0, 0, 150, "the same through table row 8"},
+        {kPixelAlpha, kMemoryAlpha, 1, 0x80, 0xE0, 0, 4, 112, "memory alpha: b (28 >> 4) | 3, w 4"},
+        {kPixelAlpha, kMemoryAlpha, 0, 0x80, 0xE0, 0, 4, 180, "the same through table row 5"},
+        {kPixelAlpha, kMemoryAlpha, 1, 0xFF, 0xE0, 2, 0, 125, "a (31 >> 2) & 0x3C = 4, b 28 | 3, w 32"},
+        {kZeroA,      kB255,        1, 0,    0,    0, 0, 100, "a 0, w 32: M exactly"},
+        {kFogAlpha,   kOneMinusA,   1, 0xFF, 0,    0, 0, 100, "fog alpha 0: b 31, w 32"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        RdpMachine m;
+        set_blender(c.a, c.b, c.force);
+        g.combiner.pixel_color.a = c.pixel_alpha;
+        g.pixel.memory_color.a = c.memory_alpha;
+        g.depth.blender_shift_a = c.shift_a;
+        g.depth.blender_shift_b = c.shift_b;
+        i32 rgb[3];
+        rdp_blend_pixel_one_cycle(1, true, rgb);
+        EXPECT_EQ(rgb[0], c.result) << c.what;
+        EXPECT_EQ(rgb[2], c.result) << c.what;
+        const i32 a_input = c.a == kPixelAlpha ? c.pixel_alpha : 0;  // fog alpha and the zero A are 0
+        EXPECT_EQ(g.blender.one_minus_a, ~a_input & 0xFF) << c.what;
+    }
+}
+
+// The one-minus-A cell is written before B reads it.
+TEST(RdpBlender, OneMinusAIsThisPixels) {
+    RdpMachine m;
+    set_blender(kFogAlpha, kOneMinusA, 1);
+    g.regs.fog_color.a = 0x40;
+    g.blender.one_minus_a = 0;  // left from an earlier pixel
+    i32 rgb[3];
+    rdp_blend_pixel_one_cycle(1, true, rgb);
+    EXPECT_EQ(rgb[1], (200 * 8 + 100 * 24) >> 5);
+}
+
+TEST(RdpBlender, OneCycleShortcuts) {
+    struct Case {
+        u32 force, color_on_coverage;
+        i32 blend;
+        bool overflow;
+        i32 pixel_alpha;
+        i32 result;
+        const char* what;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {1, 1, 1, false, 0x80, 100, "colour on coverage without overflow: M, even with force blend"},
+        {1, 1, 1, true,  0x80, 150, "with overflow it blends"},
+        {0, 0, 0, true,  0x80, 200, "blend flag 0: P"},
+        {0, 0, 1, true,  0xFF, 200, "alpha-over with an opaque pixel: P, without the table"},
+        {1, 0, 1, true,  0xFF, 200, "the same with force blend"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        RdpMachine m;
+        set_blender(kPixelAlpha, kOneMinusA, c.force, c.color_on_coverage);
+        std::memset(g.tables.BlendDivideTable, 0, sizeof g.tables.BlendDivideTable);
+        g.combiner.pixel_color.a = c.pixel_alpha;
+        i32 rgb[3];
+        rdp_blend_pixel_one_cycle(c.blend, c.overflow, rgb);
+        EXPECT_EQ(rgb[0], c.result) << c.what;
+    }
+}
+
+TEST(RdpBlender, AlphaCompare) {
+    RdpMachine m;
+    g.regs.blend_color.a = 0x80;
+    EXPECT_FALSE(rdp_alpha_compare_passes(0x7F));
+    EXPECT_TRUE(rdp_alpha_compare_passes(0x80));
+    EXPECT_EQ(g.dither.rdp_noise_seed, 1) << "the blend alpha draws nothing";
+
+    // With alpha dither a fresh threshold per pixel: 0x29 first from the start-up seed.
+    g.mode.alpha_dither_enable = 1;
+    EXPECT_FALSE(rdp_alpha_compare_passes(0x28));
+    g.dither.rdp_noise_seed = 1;
+    EXPECT_TRUE(rdp_alpha_compare_passes(0x29));
+    EXPECT_EQ(static_cast<u32>(g.dither.rdp_noise_seed), 0x0029E2C0u);
+}

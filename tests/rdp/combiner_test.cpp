@@ -1,0 +1,341 @@
+// The colour combiner: set combine's pointers, the equation with its two sign rules and the clamp, the
+// pixel alpha rules, and the two-cycle evaluation.
+#include "rdp/combiner.h"
+
+#include <gtest/gtest.h>
+
+#include "rdp_encode.h"
+
+namespace {
+
+RdpGlobals& g = rdp_globals;
+
+// Points every cycle-1 input of R and alpha at the given values.
+struct Inputs {
+    i32 sub_a, sub_b, mul, add;
+    void point(u32 k) {
+        CombinerInputTable& t = g.combiner.inputs;
+        for (const i32** slot : {t.r_sub_a, t.g_sub_a, t.b_sub_a, t.alpha_sub_a}) slot[k] = &sub_a;
+        for (const i32** slot : {t.r_sub_b, t.g_sub_b, t.b_sub_b, t.alpha_sub_b}) slot[k] = &sub_b;
+        for (const i32** slot : {t.r_mul, t.g_mul, t.b_mul, t.alpha_mul}) slot[k] = &mul;
+        for (const i32** slot : {t.r_add, t.g_add, t.b_add, t.alpha_add}) slot[k] = &add;
+    }
+};
+
+void set_modes(const OtherModes& modes) { rdp_cmd_set_render_mode(modes.w0(), modes.w1(), 0x2F, 2); }
+
+}  // namespace
+
+TEST(RdpCombiner, EquationSignRulesAndClamp) {
+    struct Case {
+        Inputs in;
+        i32 combined, clamped;
+        const char* what;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {{200, 0, 128, 0},   100, 100, "(200 - 0) x 128 / 256"},
+        {{0, 255, 255, 0},   258, 255, "a negative product wraps to 9 bits: 256-383 clamp to 255"},
+        {{300, 0, 255, 0},   299, 255, "300 counts as +300 in sub A"},
+        {{100, 0, 300, 0},   429, 0,   "300 counts as -212 as a multiplier; 384-511 clamp to 0"},
+        {{0x1A0, 0, 256, 0}, 96,  96,  "0x1A0 is -96 in a sum, 256 is -256 as a factor"},
+        {{7, 3, 0, 300},     300, 255, "a zero factor leaves the add term"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        RdpMachine m;
+        Inputs in = c.in;
+        in.point(1);
+        u32 coverage = 8;
+        rdp_combine_pixel_one_cycle(0, &coverage);
+        EXPECT_EQ(g.combiner.combined_color.r, c.combined) << c.what;
+        EXPECT_EQ(g.combiner.combined_color.b, c.combined) << c.what;
+        EXPECT_EQ(g.combiner.combined_color.a, c.combined) << c.what;
+        EXPECT_EQ(g.combiner.pixel_color.g, c.clamped) << c.what;
+    }
+}
+
+TEST(RdpCombiner, StartUpTableIsOpaqueWhite) {
+    RdpMachine m;
+    u32 coverage = 8;
+    rdp_combine_pixel_one_cycle(0, &coverage);
+    EXPECT_EQ(g.combiner.combined_color.r, 256);
+    const RdpColor& p = g.combiner.pixel_color;
+    EXPECT_EQ(p.r, 255);
+    EXPECT_EQ(p.g, 255);
+    EXPECT_EQ(p.b, 255);
+    EXPECT_EQ(p.a, 255);
+}
+
+TEST(RdpCombiner, OneCycleCombinedInputIsThePreviousPixel) {
+    RdpMachine m;
+    const CombineMode c{.rgb_sub_a_1 = Cc::kCombined, .rgb_mul_1 = Cc::kPrimitive};
+    rdp_cmd_set_combine(c.w0(), c.w1(), 0x3C, 2);
+    g.regs.primitive_color = {128, 128, 128, 0};
+    g.combiner.combined_color.r = 200;
+    u32 coverage = 8;
+    rdp_combine_pixel_one_cycle(0, &coverage);
+    EXPECT_EQ(g.combiner.combined_color.r, 100);
+    rdp_combine_pixel_one_cycle(0, &coverage);
+    EXPECT_EQ(g.combiner.combined_color.r, 50);
+}
+
+// Set combine points each selector's entries at its register; fields are cut at their own bits.
+TEST(RdpCombiner, SetCombinePointsEverySlot) {
+    RdpMachine m;
+    const CombineMode mode{.rgb_sub_a_0 = Cc::kNoise,
+                           .rgb_mul_0 = Cc::kLodFraction,
+                           .alpha_sub_a_0 = Cc::kShade,
+                           .alpha_mul_0 = Cc::kAlphaMulLod,
+                           .rgb_sub_a_1 = Cc::kTexel1,
+                           .rgb_mul_1 = Cc::kKeyScale,
+                           .rgb_sub_b_0 = Cc::kKeyCenter,
+                           .rgb_sub_b_1 = Cc::kK4,
+                           .alpha_sub_a_1 = Cc::kAlphaOne,
+                           .alpha_mul_1 = Cc::kAlphaMulPrimitiveLod,
+                           .rgb_add_0 = Cc::kEnvironment,
+                           .alpha_sub_b_0 = Cc::kTexel0,
+                           .alpha_add_0 = Cc::kCombined,
+                           .rgb_add_1 = Cc::kAddOne,
+                           .alpha_sub_b_1 = Cc::kPrimitive,
+                           .alpha_add_1 = Cc::kAlphaZero};
+    g.mode.modes_changed = 0;
+    rdp_cmd_set_combine(mode.w0(), mode.w1(), 0x3C, 2);
+    EXPECT_EQ(g.mode.modes_changed, 1);
+
+    const CombinerInputTable& t = g.combiner.inputs;
+    const KeyRegisters& key = g.regs.key;
+    struct Colour {
+        const char* what;
+        const i32* const* slot[3];
+        u32 k;
+        const i32* expected[3];
+    };
+    const Colour colours[] = {
+        {"rgb sub a 0",
+         {t.r_sub_a, t.g_sub_a, t.b_sub_a},
+         0,
+         {&g.dither.noise_register, &g.dither.noise_register, &g.dither.noise_register}},
+        {"rgb mul 0",
+         {t.r_mul, t.g_mul, t.b_mul},
+         0,
+         {&g.span.lod_fraction, &g.span.lod_fraction, &g.span.lod_fraction}},
+        {"rgb sub a 1",
+         {t.r_sub_a, t.g_sub_a, t.b_sub_a},
+         1,
+         {&g.texels.texel1.r, &g.texels.texel1.g, &g.texels.texel1.b}},
+        {"rgb mul 1", {t.r_mul, t.g_mul, t.b_mul}, 1, {&key.scale_r, &key.scale_g, &key.scale_b}},
+        {"rgb sub b 0", {t.r_sub_b, t.g_sub_b, t.b_sub_b}, 0, {&key.center_r, &key.center_g, &key.center_b}},
+        {"rgb sub b 1",
+         {t.r_sub_b, t.g_sub_b, t.b_sub_b},
+         1,
+         {&g.regs.convert.k4, &g.regs.convert.k4, &g.regs.convert.k4}},
+        {"rgb add 0", {t.r_add, t.g_add, t.b_add}, 0, {&g.regs.env_color.r, &g.regs.env_color.g, &g.regs.env_color.b}},
+        {"rgb add 1",
+         {t.r_add, t.g_add, t.b_add},
+         1,
+         {&g.combiner.constant_one, &g.combiner.constant_one, &g.combiner.constant_one}},
+    };
+    for (const Colour& c : colours)
+        for (int ch = 0; ch < 3; ++ch) EXPECT_EQ(c.slot[ch][c.k], c.expected[ch]) << c.what << " channel " << ch;
+    struct Alpha {
+        const char* what;
+        const i32* actual;
+        const i32* expected;
+    };
+    const Alpha alphas[] = {
+        {"alpha sub a 0", t.alpha_sub_a[0], &g.span.shade_color.a},
+        {"alpha mul 0", t.alpha_mul[0], &g.span.lod_fraction},
+        {"alpha sub a 1", t.alpha_sub_a[1], &g.combiner.constant_one},
+        {"alpha mul 1", t.alpha_mul[1], &g.regs.primitive_lod_fraction},
+        {"alpha sub b 0", t.alpha_sub_b[0], &g.texels.texel0.a},
+        {"alpha add 0", t.alpha_add[0], &g.combiner.combined_color.a},
+        {"alpha sub b 1", t.alpha_sub_b[1], &g.regs.primitive_color.a},
+        {"alpha add 1", t.alpha_add[1], &g.blender.constant_zero},
+    };
+    for (const Alpha& a : alphas) EXPECT_EQ(a.actual, a.expected) << a.what;
+}
+
+// What each selector value names, by input kind (R entries; the zero rows of every kind included).
+TEST(RdpCombiner, SelectorTables) {
+    RdpMachine m;
+    const i32* zero = &g.blender.constant_zero;
+    const i32* one = &g.combiner.constant_one;
+    const RdpColor* common[6] = {&g.combiner.combined_color, &g.texels.texel0,    &g.texels.texel1,
+                                 &g.regs.primitive_color,    &g.span.shade_color, &g.regs.env_color};
+    const CombinerInputTable& t = g.combiner.inputs;
+    auto set = [](const CombineMode& mode) { rdp_cmd_set_combine(mode.w0(), mode.w1(), 0x3C, 2); };
+    for (u32 s = 0; s < 16; ++s) {
+        set(CombineMode{.rgb_sub_a_1 = s, .rgb_sub_b_1 = s});
+        const i32* sub_a = s < 6 ? &common[s]->r : s == 6 ? one : s == 7 ? &g.dither.noise_register : zero;
+        const i32* sub_b = s < 6 ? &common[s]->r : s == 6 ? &g.regs.key.center_r : s == 7 ? &g.regs.convert.k4 : zero;
+        EXPECT_EQ(t.r_sub_a[1], sub_a) << "sub a " << s;
+        EXPECT_EQ(t.r_sub_b[1], sub_b) << "sub b " << s;
+    }
+    const i32* mul_alphas[] = {&g.regs.key.scale_r, &g.combiner.combined_color.a, &g.texels.texel0.a,
+                               &g.texels.texel1.a,  &g.regs.primitive_color.a,    &g.span.shade_color.a,
+                               &g.regs.env_color.a, &g.span.lod_fraction,         &g.regs.primitive_lod_fraction,
+                               &g.regs.convert.k5};
+    for (u32 s = 0; s < 32; ++s) {
+        set(CombineMode{.rgb_mul_1 = s});
+        const i32* expected = s < 6 ? &common[s]->r : s < 16 ? mul_alphas[s - 6] : zero;
+        EXPECT_EQ(t.r_mul[1], expected) << "mul " << s;
+    }
+    for (u32 s = 0; s < 8; ++s) {
+        set(CombineMode{.alpha_sub_a_1 = s, .alpha_mul_1 = s, .rgb_add_1 = s});
+        EXPECT_EQ(t.r_add[1], s < 6 ? &common[s]->r : s == 6 ? one : zero) << "add " << s;
+        EXPECT_EQ(t.alpha_sub_a[1], s < 6 ? &common[s]->a : s == 6 ? one : zero) << "alpha " << s;
+        const i32* alpha_mul = s == 0   ? &g.span.lod_fraction
+                               : s < 6  ? &common[s]->a
+                               : s == 6 ? &g.regs.primitive_lod_fraction
+                                        : zero;
+        EXPECT_EQ(t.alpha_mul[1], alpha_mul) << "alpha mul " << s;
+    }
+}
+
+// The combined alpha, the coverage and the dither value through the alpha rules.
+TEST(RdpCombiner, PixelAlphaRules) {
+    struct Case {
+        OtherModes modes;
+        i32 combined_alpha, dither;
+        u32 coverage;
+        i32 alpha;
+        u32 coverage_after;
+        const char* what;
+    };
+    const OtherModes plain;
+    const OtherModes times_alpha{.coverage_times_alpha = 1};
+    const OtherModes from_coverage{.alpha_from_coverage = 1};
+    const OtherModes both{.alpha_from_coverage = 1, .coverage_times_alpha = 1};
+    // clang-format off
+    const Case cases[] = {
+        {times_alpha,   255, 0, 8, 255, 8, "255 counts as 256: coverage 8 stays"},
+        {times_alpha,   255, 0, 4, 255, 4, "coverage 4 stays"},
+        {times_alpha,   128, 0, 8, 128, 4, "alpha one half halves the coverage"},
+        {from_coverage, 0,   0, 8, 255, 8, "coverage 8 gives 256, clamped"},
+        {from_coverage, 0,   0, 3, 96,  3, "coverage 3 gives 96"},
+        {both,          128, 0, 6, 96,  3, "t = (128 x 6 + 4) >> 3"},
+        {plain,         250, 7, 8, 255, 8, "257 has bit 8: 255"},
+        {plain,         200, 7, 8, 207, 8, "200 + 7"},
+        {plain,         255, 3, 8, 255, 8, "an opaque alpha stays 255"},
+        {plain,         400, 5, 8, 5,   8, "384-511 clamp to 0 before the dither"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        RdpMachine m;
+        set_modes(c.modes);
+        Inputs in{0, 0, 0, c.combined_alpha};
+        in.point(1);
+        u32 coverage = c.coverage;
+        rdp_combine_pixel_one_cycle(c.dither, &coverage);
+        EXPECT_EQ(g.combiner.pixel_color.a, c.alpha) << c.what;
+        EXPECT_EQ(coverage, c.coverage_after) << c.what;
+    }
+}
+
+TEST(RdpCombiner, ShadeAlphaIsDitheredAfterTheCombinerReadIt) {
+    RdpMachine m;
+    const CombineMode c{.alpha_add_1 = Cc::kShade};
+    rdp_cmd_set_combine(c.w0(), c.w1(), 0x3C, 2);
+    g.span.shade_color.a = 250;
+    u32 coverage = 8;
+    rdp_combine_pixel_one_cycle(3, &coverage);
+    EXPECT_EQ(g.combiner.combined_color.a, 250) << "the combiner reads the undithered shade alpha";
+    EXPECT_EQ(g.span.shade_color.a, 253);
+    EXPECT_EQ(g.combiner.pixel_color.a, 253) << "and the pixel alpha is dithered once";
+    g.span.shade_color.a = 252;
+    rdp_combine_pixel_one_cycle(4, &coverage);
+    EXPECT_EQ(g.span.shade_color.a, 255) << "256 has bit 8: 255";
+}
+
+// The key measures how far the 17-bit value v = (A - B) x C + D x 256 + 128 of each channel lies from
+// zero against width x 16; the pixel colour is then the sub A value itself, clamped.
+TEST(RdpCombiner, ChromaKey) {
+    struct Case {
+        i32 width_r, width_g, width_b;
+        Inputs in;
+        i32 key_alpha, pixel_red;
+        const char* what;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {255, 255, 255, {0, 1, 128, 0},   255, 0,   "v = 0 on all three: min(min(4080, 255), 4080, 4080)"},
+        {0,   0,   0,   {0, 1, 128, 0},   0,   0,   "width 0"},
+        {10,  10,  10,  {0, 0, 0, 0},     32,  0,   "v = 128: 160 - 128"},
+        {10,  10,  10,  {0, 2, 128, 0},   32,  0,   "v = 0x1FF80 is -128 from bit 16"},
+        {4,   4,   4,   {0, 0, 0, 0},     0,   0,   "64 - 128 stops at 0"},
+        {255, 9,   255, {0, 1, 128, 0},   144, 0,   "the narrowest channel decides"},
+        {255, 255, 255, {300, 0, 0, 0},   255, 255, "the colour bypasses the equation: sub A clamped"},
+        {255, 255, 255, {100, 90, 64, 0}, 255, 100, "sub A 100 although the equation gives 3"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        RdpMachine m;
+        set_modes(OtherModes{.key_enable = 1});
+        g.regs.key.width_r = c.width_r;
+        g.regs.key.width_g = c.width_g;
+        g.regs.key.width_b = c.width_b;
+        Inputs in = c.in;
+        in.point(1);
+        u32 coverage = 8;
+        rdp_combine_pixel_one_cycle(0, &coverage);
+        EXPECT_EQ(g.combiner.key_alpha, c.key_alpha) << c.what;
+        EXPECT_EQ(g.combiner.pixel_color.a, c.key_alpha) << c.what << ": the key alpha is the pixel alpha";
+        EXPECT_EQ(g.combiner.pixel_color.r, c.pixel_red) << c.what;
+    }
+}
+
+// texel0 200, primitive 128, environment 40: cycle 0 (texel0 - 0) x prim gives 100, cycle 1
+// (combined - env) x prim + env gives 70.
+TEST(RdpCombiner, TwoCycleEvaluation) {
+    const CombineMode mode{.rgb_sub_a_0 = Cc::kTexel0,
+                           .rgb_mul_0 = Cc::kPrimitive,
+                           .alpha_sub_a_0 = Cc::kTexel0,
+                           .alpha_mul_0 = Cc::kPrimitive,
+                           .rgb_sub_a_1 = Cc::kCombined,
+                           .rgb_mul_1 = Cc::kPrimitive,
+                           .rgb_sub_b_0 = Cc::kZero,
+                           .rgb_sub_b_1 = Cc::kEnvironment,
+                           .alpha_sub_a_1 = Cc::kCombined,
+                           .alpha_mul_1 = Cc::kPrimitive,
+                           .rgb_add_0 = Cc::kAddZero,
+                           .alpha_sub_b_0 = Cc::kAlphaZero,
+                           .alpha_add_0 = Cc::kAlphaZero,
+                           .rgb_add_1 = Cc::kEnvironment,
+                           .alpha_sub_b_1 = Cc::kEnvironment,
+                           .alpha_add_1 = Cc::kEnvironment};
+    for (const u32 compare : {0u, 1u}) {
+        RdpMachine m;
+        set_modes(OtherModes{.cycle_type = 1, .alpha_compare_enable = compare});
+        rdp_cmd_set_combine(mode.w0(), mode.w1(), 0x3C, 2);
+        g.texels.texel0 = {200, 200, 200, 200};
+        g.texels.texel1 = {11, 12, 13, 14};
+        g.texels.next_texel = {21, 22, 23, 24};
+        g.regs.primitive_color = {128, 128, 128, 128};
+        g.regs.env_color = {40, 40, 40, 40};
+        u32 coverage = 8;
+        i32 compare_value = -1;
+        rdp_combine_pixel_two_cycle(5, &coverage, &compare_value);
+        EXPECT_EQ(g.combiner.combined_color.r, 70);
+        EXPECT_EQ(g.combiner.combined_color.a, 70);
+        EXPECT_EQ(g.combiner.pixel_color.g, 70);
+        EXPECT_EQ(g.combiner.pixel_color.a, 75) << "cycle 1's alpha, dithered";
+        EXPECT_EQ(compare_value, compare ? 105 : -1) << "cycle 0's alpha, dithered, only with compare on";
+        EXPECT_EQ(g.texels.texel0.r, 11) << "texel 1 shifted into texel 0";
+        EXPECT_EQ(g.texels.texel1.a, 24) << "the next texel shifted into texel 1";
+    }
+}
+
+// The second cycle reads the shifted texel 0: texel 1's value before the call.
+TEST(RdpCombiner, TwoCycleSecondCycleSeesTheShiftedTexels) {
+    RdpMachine m;
+    const CombineMode c{.rgb_add_0 = Cc::kTexel0, .rgb_add_1 = Cc::kTexel0};
+    rdp_cmd_set_combine(c.w0(), c.w1(), 0x3C, 2);
+    g.texels.texel0 = {200, 200, 200, 200};
+    g.texels.texel1 = {90, 91, 92, 93};
+    u32 coverage = 8;
+    i32 compare_value = 0;
+    rdp_combine_pixel_two_cycle(0, &coverage, &compare_value);
+    EXPECT_EQ(g.combiner.pixel_color.r, 90);
+    EXPECT_EQ(g.combiner.pixel_color.b, 92);
+}
