@@ -137,6 +137,9 @@ void rdp_combiner_select_alpha_input(const i32** entry, u32 selector);
 // written only when the alpha compare is on.
 void rdp_combine_pixel_two_cycle(i32 alpha_dither, u32* coverage, i32* alpha_compare_value);
 
+// rdp/coverage.cpp: the 8-sample masks of one line into `CoverageBuffer`
+void rdp_build_line_coverage(const SpanLine& line, i32 left_major);
+
 // rdp/pixel_access.cpp: colour-image pixels in RDRAM, by pixel size
 struct PixelAccessColumn {
     PixelFillFn fill;

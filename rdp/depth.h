@@ -1,0 +1,109 @@
+// The depth stage and the depth write, inline for the span renderers.
+//
+// A depth word keeps the depth compressed from 18 bits to 14 (bits 15-2) and the top two bits of a
+// 4-bit code of the depth delta (bits 1-0); `RdramExtraBits` beside the word keeps the code's low two
+// bits. The stage compares the pixel with the stored depth, widened by the larger of the two deltas, by
+// the mode's rule, and forms the blend and overflow flags and the shifts the blender applies when it
+// blends by memory alpha. "Nearer" compares signed: a pixel whose depth minus its delta falls below zero
+// is nearer than anything. "Farther" compares unsigned.
+#pragma once
+
+#include "rdp/rdp.h"
+
+// The code of a 16-bit depth delta: its base-2 logarithm for a power of two, the OR of the set bits'
+// codes otherwise.
+constexpr u32 dz_code(u32 delta) {
+    return ((delta & 0xFF00) ? 8u : 0u) | ((delta & 0xF0F0) ? 4u : 0u) | ((delta & 0xCCCC) ? 2u : 0u) |
+           ((delta & 0xAAAA) ? 1u : 0u);
+}
+
+struct DepthOutcome {
+    bool pass;
+    bool overflow;  // the memory coverage and the pixel's reach 8 together
+    i32 blend;      // the blender blends this pixel
+};
+
+// The delta code difference, limited to the shifts the blender can take.
+inline i32 rdp_blender_shift(i32 difference) { return difference < 0 ? 0 : difference > 4 ? 4 : difference; }
+
+// The blend flag: always with force blend; never on overflow; else with antialiasing where the pixel
+// is not in front of the stored surface by more than the deltas.
+inline i32 rdp_blend_flag(bool overflow, bool farther) {
+    const RenderMode& mode = rdp_globals.mode;
+    if (mode.force_blend) return 1;
+    if (overflow) return 0;
+    return mode.antialias_enable && farther;
+}
+
+// The pixel at `depth_index` (a halfword index) with depth z (18 bits), delta `delta` and its code. The
+// coverage is the count the alpha rules left; interpenetration may reduce it.
+inline DepthOutcome rdp_depth_stage(u32 z, u32 delta, u32 code, u32 depth_index, u32 memory_coverage, u32* coverage) {
+    RdpGlobals& g = rdp_globals;
+    const RenderMode& mode = g.mode;
+    RdpDepthState& depth = g.depth;
+    const bool overflow = ((memory_coverage + *coverage) & 8) != 0;
+    if (!mode.z_compare_enable) {
+        // What the compare gives for a stored code of 15.
+        depth.blender_shift_a = 0;
+        depth.blender_shift_b = rdp_blender_shift(15 - static_cast<i32>(code));
+        depth.previous_memory_dz_code = 15;
+        return {true, overflow, rdp_blend_flag(overflow, true)};
+    }
+
+    const u32 index = depth_index & 0x3FFFFF;
+    const u32 word = load_be16(g.rdram + index * 2);
+    const u32 oz = static_cast<u32>(g.tables.DepthExpandTable[word >> 2]);
+    const u32 memory_code = ((word & 3) << 2) | (g.RdramExtraBits[index] & 3);
+    const u32 precision = word >> 13;
+    u32 memory_delta = 1u << memory_code;
+    if (mode.final_blend_reads_memory_alpha) {
+        depth.blender_shift_a = rdp_blender_shift(static_cast<i32>(code) - static_cast<i32>(memory_code));
+        depth.blender_shift_b = rdp_blender_shift(static_cast<i32>(memory_code) - static_cast<i32>(code));
+    }
+    // Here the two-cycle pipeline forms its first blender cycle's shifts from the previous memory code.
+    depth.previous_memory_dz_code = static_cast<i32>(memory_code);
+
+    // At low precision the stored delta is widened; the widest stored code makes the surfaces coplanar.
+    bool coplanar = false, farther = false;
+    u32 delta_max = 0x8000;
+    if (precision < 3) {
+        if (memory_delta == 0x8000) {
+            coplanar = farther = true;
+        } else {
+            const u32 floor = 16u >> precision;
+            memory_delta = 2 * memory_delta > floor ? 2 * memory_delta : floor;
+        }
+    }
+    if (!coplanar) {
+        delta_max = g.tables.PowerOfTwoFloorTable[(memory_delta | delta) & 0xFFFF];
+        farther = z + 8 * delta_max >= oz;
+    }
+    const bool nearer = coplanar || static_cast<i32>(z - 8 * delta_max) <= static_cast<i32>(oz);
+    const bool in_front = z < oz;
+    const bool max = oz == 0x3FFFF;
+    const bool opaque = max || (overflow ? in_front : nearer);
+    bool pass;
+    switch (mode.z_mode) {
+        case 0: pass = opaque; break;  // opaque
+        case 1:                        // interpenetrating: scaled by the depth difference at the delta's resolution
+            if (in_front && overflow && farther) {
+                const u32 e = dz_code(delta_max);
+                *coverage = ((((oz >> e) - (z >> e)) & 0xF) * *coverage >> 3) & 0xF;
+                pass = true;
+            } else {
+                pass = opaque;
+            }
+            break;
+        case 2: pass = in_front || max; break;             // transparent
+        default: pass = farther && !max && nearer; break;  // decal
+    }
+    return {pass, overflow, rdp_blend_flag(overflow, farther)};
+}
+
+// The pixel's compressed depth and delta code, after its colour was written.
+inline void rdp_depth_write(u32 depth_index, u32 z, u32 code) {
+    RdpGlobals& g = rdp_globals;
+    const u32 index = depth_index & 0x3FFFFF;
+    store_be16(g.rdram + index * 2, static_cast<u16>(g.tables.DepthCompressTable[z & 0x3FFFF] | (code >> 2)));
+    g.RdramExtraBits[index] = static_cast<u8>(code & 3);
+}
