@@ -12,6 +12,7 @@
 
 #include "core/decode.h"
 #include "core/types.h"
+#include "rsp/op_list.h"
 #include "rsp/vector.h"
 
 // `RspRegIndex`: the general registers, then the SP registers as the RSP's coprocessor 0 numbers them.
@@ -38,16 +39,6 @@ constexpr u32 kSpPcRegionStart = 0x04080000;
 
 constexpr u32 kRspDmemSize = 0x1000;
 constexpr u32 kRspImemWords = 0x400;
-
-// `RspDecodeFlags`.
-namespace RspDecodeFlag {
-constexpr u32 BranchOrJump = 0x80000000;
-constexpr u32 Store = 0x40;
-constexpr u32 Load = 0x20;
-constexpr u32 ReadsRt = 0x10;
-constexpr u32 ReadsRs = 0x08;
-constexpr u32 Vector = 0x02;
-}  // namespace RspDecodeFlag
 
 // Kinds of the memory request that EX hands to DF.
 namespace RspMemKind {
@@ -184,7 +175,7 @@ void rsp_clear_pipeline(RspDevice* rsp);  // every latch empty, holding the oper
 void rsp_write_imem_word(RspDevice* rsp, u32 index, u32 word);  // stores the word and its predecode entry
 
 // rsp/scalar_ops.cpp
-extern const RspScalarOpFn RspScalarOpTable[73];
+extern const RspScalarOpFn RspScalarOpTable[kRspScalarOpCount];
 
 // rsp/cop_moves.cpp: the coprocessor 0 and 2 moves and BREAK (their table entries).
 RspResult rsp_op_mfc0(RspDevice* rsp, u32 iw, u32 rs, u32 rt);

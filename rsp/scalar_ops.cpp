@@ -116,81 +116,12 @@ RspResult rsp_op_load_store(RspDevice* rsp, u32 iw, u32 rs, u32 rt) {
 
 }  // namespace
 
-// By scalar op id: alphabetical by mnemonic.
-// clang-format off
-const RspScalarOpFn RspScalarOpTable[73] = {
-    rsp_op_ignored,            // 0  invalid, SYSCALL, LWV, reserved
-    rsp_op_add_sub,            // 1  ADD, ADDU
-    rsp_op_addi_lui,           // 2  ADDI, ADDIU
-    rsp_op_logic_reg,          // 3  AND
-    rsp_op_logic_imm,          // 4  ANDI
-    rsp_op_beq_bne,            // 5  BEQ
-    rsp_op_bgez_bltz,          // 6  BGEZ
-    rsp_op_bgezal_bltzal,      // 7  BGEZAL
-    rsp_op_bgtz_blez,          // 8  BGTZ
-    rsp_op_bgtz_blez,          // 9  BLEZ
-    rsp_op_bgez_bltz,          // 10 BLTZ
-    rsp_op_bgezal_bltzal,      // 11 BLTZAL
-    rsp_op_beq_bne,            // 12 BNE
-    rsp_op_break,              // 13 BREAK
-    rsp_op_cfc2,               // 14 CFC2
-    rsp_op_ignored,            // 15 CTC2
-    rsp_op_j_jal,              // 16 J
-    rsp_op_j_jal,              // 17 JAL
-    rsp_op_jr_jalr,            // 18 JALR
-    rsp_op_jr_jalr,            // 19 JR
-    rsp_op_load_store,         // 20 LB
-    rsp_op_load_store,         // 21 LBU
-    rsp_op_vec_ldst_element,   // 22 LBV
-    rsp_op_vec_ldst_element,   // 23 LDV
-    rsp_op_ignored,            // 24 LFV
-    rsp_op_load_store,         // 25 LH
-    rsp_op_load_store,         // 26 LHU
-    rsp_op_ignored,            // 27 LHV
-    rsp_op_vec_ldst_element,   // 28 LLV
-    rsp_op_vec_ldst_packed,    // 29 LPV
-    rsp_op_lqv,                // 30 LQV
-    rsp_op_lrv,                // 31 LRV
-    rsp_op_vec_ldst_element,   // 32 LSV
-    rsp_op_ignored,            // 33 LTV
-    rsp_op_addi_lui,           // 34 LUI
-    rsp_op_vec_ldst_packed,    // 35 LUV
-    rsp_op_load_store,         // 36 LW
-    rsp_op_mfc0,               // 37 MFC0
-    rsp_op_mfc2,               // 38 MFC2
-    rsp_op_mtc0,               // 39 MTC0
-    rsp_op_mtc2,               // 40 MTC2
-    rsp_op_ignored,            // 41 (no encoding)
-    rsp_op_nor,                // 42 NOR
-    rsp_op_logic_reg,          // 43 OR
-    rsp_op_logic_imm,          // 44 ORI
-    rsp_op_load_store,         // 45 SB
-    rsp_op_vec_ldst_element,   // 46 SBV
-    rsp_op_vec_ldst_element,   // 47 SDV
-    rsp_op_ignored,            // 48 SFV
-    rsp_op_load_store,         // 49 SH
-    rsp_op_ignored,            // 50 SHV
-    rsp_op_sll_sllv,           // 51 SLL
-    rsp_op_sll_sllv,           // 52 SLLV
-    rsp_op_slt,                // 53 SLT
-    rsp_op_slti,               // 54 SLTI
-    rsp_op_sltiu,              // 55 SLTIU
-    rsp_op_sltu,               // 56 SLTU
-    rsp_op_vec_ldst_element,   // 57 SLV
-    rsp_op_vec_ldst_packed,    // 58 SPV
-    rsp_op_sqv,                // 59 SQV
-    rsp_op_sra,                // 60 SRA
-    rsp_op_srav,               // 61 SRAV
-    rsp_op_srl,                // 62 SRL
-    rsp_op_srlv,               // 63 SRLV
-    rsp_op_srv,                // 64 SRV
-    rsp_op_vec_ldst_element,   // 65 SSV
-    rsp_op_ignored,            // 66 STV
-    rsp_op_add_sub,            // 67 SUB, SUBU
-    rsp_op_vec_ldst_packed,    // 68 SUV
-    rsp_op_load_store,         // 69 SW
-    rsp_op_ignored,            // 70 SWV
-    rsp_op_logic_reg,          // 71 XOR
-    rsp_op_logic_imm,          // 72 XORI
+// By scalar op id, from the list.
+const RspScalarOpFn RspScalarOpTable[kRspScalarOpCount] = {
+#define RSP_SCALAR_FN(name, fn) rsp_op_##fn,
+#define RSP_NO_ENCODING(name, group, field, flags)
+    RSP_SCALAR_OP_LIST(RSP_SCALAR_FN, RSP_NO_ENCODING)
+#undef RSP_SCALAR_FN
+#undef RSP_NO_ENCODING
 };
 // clang-format on

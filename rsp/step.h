@@ -13,8 +13,6 @@
 
 namespace rsp_step_detail {
 
-constexpr u32 kBubbleOpId = 51;  // SLL r0, r0, 0
-
 inline u32 scalar_access(RspDevice* rsp, u32 a, const RspMemRequest& request) {
     u8* dmem = rsp->dmem;
     u32 w;
@@ -143,7 +141,7 @@ inline void rsp_step(RspDevice* rsp) {
             const RspPredecoded& next = rsp_latched(rsp, rsp->if_rf.op);
             if (target != 0 && (((next.flags & RspDecodeFlag::ReadsRs) && ((next.iw >> 21) & 31) == target) ||
                                 ((next.flags & RspDecodeFlag::ReadsRt) && ((next.iw >> 16) & 31) == target))) {
-                rsp->bubble.fn.scalar = RspScalarOpTable[kBubbleOpId];
+                rsp->bubble.fn.scalar = RspScalarOpTable[kRspBubbleOpId];
                 rsp->bubble.iw = 0;
                 rsp->bubble.flags = 0;
                 rsp->bubble.pc = next.pc;

@@ -16,6 +16,7 @@
 #endif
 
 #include "core/types.h"
+#include "rsp/op_list.h"
 
 struct RspDevice;
 
@@ -38,8 +39,6 @@ struct RspVectorState {
 // One vector computational instruction: returns the value stored into VR[vd]. `vt` is already permuted
 // by the instruction's element field.
 using RspVectorOpFn = __m128i (*)(RspDevice* rsp, u32 iw, __m128i vt, __m128i vs, __m128i zero);
-
-constexpr u32 kRspVectorOpCount = 46;
 
 // rsp/vu_table.cpp
 extern const RspVectorOpFn RspVectorOpTable[kRspVectorOpCount];

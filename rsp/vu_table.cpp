@@ -24,53 +24,13 @@ ORVEX_RSP_VOP(vnop) { return vs; }
 // The invalid id, VMULQ, VMACQ, VRNDN, VRNDP and the reserved functs.
 ORVEX_RSP_VOP(zero_result) { return zero; }
 
+// By vector op id, from the list.
 const RspVectorOpFn RspVectorOpTable[kRspVectorOpCount] = {
-    rsp_vop_zero_result,  //  0 reserved functs
-    rsp_vop_vabs,         //  1 VABS
-    rsp_vop_vadd,         //  2 VADD
-    rsp_vop_vaddc,        //  3 VADDC
-    rsp_vop_vand,         //  4 VAND
-    rsp_vop_vch,          //  5 VCH
-    rsp_vop_vcl,          //  6 VCL
-    rsp_vop_vcr,          //  7 VCR
-    rsp_vop_veq,          //  8 VEQ
-    rsp_vop_vge,          //  9 VGE
-    rsp_vop_vlt,          // 10 VLT
-    rsp_vop_vmacf,        // 11 VMACF
-    rsp_vop_zero_result,  // 12 VMACQ
-    rsp_vop_vmacu,        // 13 VMACU
-    rsp_vop_vmadh,        // 14 VMADH
-    rsp_vop_vmadl,        // 15 VMADL
-    rsp_vop_vmadm,        // 16 VMADM
-    rsp_vop_vmadn,        // 17 VMADN
-    rsp_vop_vmov,         // 18 VMOV
-    rsp_vop_vmrg,         // 19 VMRG
-    rsp_vop_vmudh,        // 20 VMUDH
-    rsp_vop_vmudl,        // 21 VMUDL
-    rsp_vop_vmudm,        // 22 VMUDM
-    rsp_vop_vmudn,        // 23 VMUDN
-    rsp_vop_vmulf,        // 24 VMULF
-    rsp_vop_zero_result,  // 25 VMULQ
-    rsp_vop_vmulu,        // 26 VMULU
-    rsp_vop_vnand,        // 27 VNAND
-    rsp_vop_vne,          // 28 VNE
-    rsp_vop_vnop,         // 29 VNOP
-    rsp_vop_vnor,         // 30 VNOR
-    rsp_vop_vnop,         // 31 funct 63
-    rsp_vop_vnxor,        // 32 VNXOR
-    rsp_vop_vor,          // 33 VOR
-    rsp_vop_vrcp_vrsq,    // 34 VRCP
-    rsp_vop_vrcph_vrsqh,  // 35 VRCPH
-    rsp_vop_vrcp_vrsq,    // 36 VRCPL
-    rsp_vop_zero_result,  // 37 VRNDN
-    rsp_vop_zero_result,  // 38 VRNDP
-    rsp_vop_vrcp_vrsq,    // 39 VRSQ
-    rsp_vop_vrcph_vrsqh,  // 40 VRSQH
-    rsp_vop_vrcp_vrsq,    // 41 VRSQL
-    rsp_vop_vsar,         // 42 VSAR
-    rsp_vop_vsub,         // 43 VSUB
-    rsp_vop_vsubc,        // 44 VSUBC
-    rsp_vop_vxor,         // 45 VXOR
+#define RSP_VECTOR_FN(name, fn) rsp_vop_##fn,
+#define RSP_NO_ENCODING(name, group, field, flags)
+    RSP_VECTOR_OP_LIST(RSP_VECTOR_FN, RSP_NO_ENCODING)
+#undef RSP_VECTOR_FN
+#undef RSP_NO_ENCODING
 };
 
 #if !defined(__SSSE3__)
