@@ -68,7 +68,7 @@ bool device_construct(Device* device, const MachineConfig& config) {
     // window. The RSP starts halted and the VR4300 with a cold reset pending; last come the rasteriser's
     // tables, computed in the host floating-point mode that the VR4300 step sets.
     if (!ai_init(&device->ai, device, config.noaudio)) return construction_failed();
-    dd_init(&device->dd, device, config.dd_ipl, config.dd_disk, config.dd_disk_size);
+    dd_init(&device->dd, device, config.dd_ipl, config.dd_ipl_size, config.dd_disk, config.dd_disk_size);
     pi_init(&device->pi, device, config.cart_rom, config.cart_size, config.sram, config.flash);
     ri_init(&device->ri, device);
     si_init(&device->si, device, config.pif_rom, config.eeprom, config.eeprom_size, config.ports);

@@ -60,6 +60,7 @@ struct MachineConfig {
     const u8* cart_rom = nullptr;
     u64 cart_size = 0;
     const u8* dd_ipl = nullptr;
+    u64 dd_ipl_size = 0;
     const u8* dd_disk = nullptr;
     u64 dd_disk_size = 0;
     u8* eeprom = nullptr;

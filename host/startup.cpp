@@ -123,6 +123,7 @@ int host_start_and_run(const StartupOptions& options) {
     config.cart_rom = images.cart.data;
     config.cart_size = images.cart.size;
     config.dd_ipl = images.dd_ipl.data;
+    config.dd_ipl_size = images.dd_ipl.size;
     config.dd_disk = images.dd_disk.data;
     config.dd_disk_size = images.dd_disk.size;
     config.eeprom = images.eeprom.data;

@@ -23,6 +23,13 @@ u32 pi_copy_to_rdram(PiDevice* pi, u32 dram_offset, const u8* source, u32 length
     return n;
 }
 
+u32 pi_zero_rdram(PiDevice* pi, u32 dram_offset, u32 length) {
+    if (dram_offset >= kRdramSize) return 0;
+    const u32 n = std::min(length, kRdramSize - dram_offset);
+    std::memset(pi->device->ri.rdram + dram_offset, 0, n);
+    return n;
+}
+
 u32 pi_copy_from_rdram(PiDevice* pi, u8* destination, u32 dram_offset, u32 length) {
     if (dram_offset >= kRdramSize) return 0;
     const u32 n = std::min(length, kRdramSize - dram_offset);
@@ -72,7 +79,7 @@ int pi_reg_write(void* record, u32 address, u32 data, u32 mask) {
     u32& reg = pi->registers[index];
     reg = data | (reg & ~mask);
     switch (index) {
-        case PiReg::CART_ADDR: pi_dd_stub_cart_addr_written(pi, reg); break;
+        case PiReg::CART_ADDR: dd_cart_addr_written(&pi->device->dd, reg); break;
         case PiReg::RD_LEN: pi_dma_start(pi, PiDmaDirection::RdramToCart, reg); break;
         case PiReg::WR_LEN: pi_dma_start(pi, PiDmaDirection::CartToRdram, reg); break;
         default: break;
@@ -83,14 +90,13 @@ int pi_reg_write(void* record, u32 address, u32 data, u32 mask) {
 // Cartridge to RDRAM: the first source whose address range matches supplies the bytes.
 static void pi_dma_to_rdram(PiDevice* pi, u32 cart_addr, u32 dram_offset, u32 length) {
     const u32 k = cart_addr & 0x0FFFFFFF;
-    const DdDevice& dd = pi->device->dd;
-    if (dd.ipl_rom && (cart_addr & 0x06000000) == 0x06000000) {
-        const u32 o = cart_addr & (kDdIplSize - 1);
-        pi_copy_to_rdram(pi, dram_offset, dd.ipl_rom + o, std::min(length, kDdIplSize - o));
+    DdDevice* dd = &pi->device->dd;
+    if (dd->ipl_rom && (cart_addr & 0x06000000) == 0x06000000) {
+        dd_ipl_dma(dd, cart_addr & (kDdIplSize - 1), dram_offset, length);
         return;
     }
     if ((cart_addr & 0x05000000) == 0x05000000) {
-        pi_dd_stub_buffer_dma(pi, k, dram_offset, length);
+        dd_buffer_dma(dd, k, dram_offset, length);
         return;
     }
     if (k >= kCartDom2Start && k <= kCartDom2SaveEnd) {

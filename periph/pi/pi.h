@@ -8,6 +8,7 @@
 #pragma once
 
 #include "core/types.h"
+#include "periph/dd/dd.h"
 
 struct MappedFile;
 
@@ -51,7 +52,6 @@ constexpr u32 kCartDom2SaveEnd = 0x0800FFFF;  // last cartridge address the save
 constexpr u32 kSramSize = 0x8000;
 constexpr u32 kFlashRamSize = 0x20000;
 constexpr u32 kFlashRamPageBytes = 128;
-constexpr u32 kDdIplSize = 0x400000;
 
 struct PiDevice {
     Device* device;
@@ -87,13 +87,10 @@ int cart_sram_write_stub(void* record, u32 address, u32 data, u32 mask);
 void cart_save_dma_from_rdram(PiDevice* pi, u32 cart_addr, u32 dram_offset, u32 length);
 void cart_save_dma_to_rdram(PiDevice* pi, u32 cart_addr, u32 dram_offset, u32 length);
 
-// periph/pi/dd_hooks.cpp: the 64DD's side of the PI, stubs until the drive exists.
-void pi_dd_stub_cart_addr_written(PiDevice* pi, u32 value);
-void pi_dd_stub_buffer_dma(PiDevice* pi, u32 cart_offset, u32 dram_offset, u32 length);
-
 // Copies between RDRAM and a host buffer, clipped to the end of RDRAM. Return the bytes moved.
 u32 pi_copy_to_rdram(PiDevice* pi, u32 dram_offset, const u8* source, u32 length);
 u32 pi_copy_from_rdram(PiDevice* pi, u8* destination, u32 dram_offset, u32 length);
+u32 pi_zero_rdram(PiDevice* pi, u32 dram_offset, u32 length);
 
 // Called on every RCP cycle: tests the countdown, then decrements it (wrapping while nothing is pending).
 inline void pi_dma_event(PiDevice* pi) {

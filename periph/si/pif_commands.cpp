@@ -31,18 +31,6 @@ struct PifFrame {
     u32 channel;
 };
 
-u8 bcd(u32 value) {
-    value %= 100;
-    return static_cast<u8>(((value / 10) << 4) | (value % 10));
-}
-
-std::tm host_local_time() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return local;
-}
-
 void set_reply(PifFrame& frame, std::initializer_list<u8> bytes) {
     u32 k = 0;
     for (u8 b : bytes) frame.reply[k++] = b;
@@ -93,7 +81,7 @@ bool serve_eeprom_write(SiDevice* si, PifFrame& frame) {
 bool serve_rtc_read(SiDevice* si, PifFrame& frame) {
     switch (frame.send[1]) {
         case 0: frame.reply[0] = 0x02; return true;  // control block: clock running
-        case 2: pif_rtc_clock_bytes(si->rtc_clock ? si->rtc_clock() : host_local_time(), frame.reply); return true;
+        case 2: pif_rtc_clock_bytes(si_rtc_time(si), frame.reply); return true;
         default: return false;
     }
 }
@@ -125,17 +113,30 @@ bool serve(SiDevice* si, PifFrame& frame) {
 
 }  // namespace
 
+u8 util_bcd(u32 value) {
+    value %= 100;
+    return static_cast<u8>(((value / 10) << 4) | (value % 10));
+}
+
+std::tm si_rtc_time(const SiDevice* si) {
+    if (si->rtc_clock) return si->rtc_clock();
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local;
+}
+
 void pif_rtc_clock_bytes(const std::tm& time, u8 out[9]) {
     u32 year = static_cast<u32>(time.tm_year) + 1900;
-    out[0] = bcd(static_cast<u32>(time.tm_sec));
-    out[1] = bcd(static_cast<u32>(time.tm_min));
-    out[2] = static_cast<u8>(bcd(static_cast<u32>(time.tm_hour)) + 0x80);
-    out[3] = bcd(static_cast<u32>(time.tm_mday));
+    out[0] = util_bcd(static_cast<u32>(time.tm_sec));
+    out[1] = util_bcd(static_cast<u32>(time.tm_min));
+    out[2] = static_cast<u8>(util_bcd(static_cast<u32>(time.tm_hour)) + 0x80);
+    out[3] = util_bcd(static_cast<u32>(time.tm_mday));
     // Weekdays run Monday 0x00 to Saturday 0x05; Sunday follows as 0x06.
-    out[4] = time.tm_wday == 0 ? 0x06 : bcd(static_cast<u32>(time.tm_wday) - 1);
-    out[5] = bcd(static_cast<u32>(time.tm_mon) + 1);
-    out[6] = bcd(year % 100);
-    out[7] = bcd((year / 100) % 100);
+    out[4] = time.tm_wday == 0 ? 0x06 : util_bcd(static_cast<u32>(time.tm_wday) - 1);
+    out[5] = util_bcd(static_cast<u32>(time.tm_mon) + 1);
+    out[6] = util_bcd(year % 100);
+    out[7] = util_bcd((year / 100) % 100);
     out[8] = 0x00;
 }
 

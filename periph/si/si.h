@@ -98,7 +98,7 @@ struct ControllerInputState {
     i8 stick_y;
 };
 
-// The clock the RTC commands read: the host's local time unless a test puts its own in.
+// The clock the RTC and 64DD clock commands read: the host's local time unless a test puts its own in.
 using RtcClockFn = std::tm (*)();
 
 struct SiDevice {
@@ -129,6 +129,11 @@ int pif_ram_write(void* record, u32 address, u32 data, u32 mask);
 // periph/si/pif_commands.cpp
 // Answers the command frames of the command copy into PIF RAM.
 void pif_run_commands(SiDevice* si);
+// The local time the clocks read (the RTC's and the 64DD's): the host's unless a test put its own in
+// `rtc_clock`.
+std::tm si_rtc_time(const SiDevice* si);
+// Two decimal digits of value % 100, one a nibble.
+u8 util_bcd(u32 value);
 // The nine BCD bytes of RTC block 2 for a clock reading.
 void pif_rtc_clock_bytes(const std::tm& time, u8 out[9]);
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <vector>
 
 #include "core/mapped_file.h"
@@ -47,7 +48,7 @@ struct PiMachine : BusMachine {
     std::vector<u8> rom;
 
     explicit PiMachine(u64 rom_size = 0x2000, MappedFile* sram = nullptr, MappedFile* flash = nullptr,
-                       const u8* dd_ipl = nullptr, const u8* dd_disk = nullptr) {
+                       std::span<const u8> dd_ipl = {}, std::span<const u8> dd_disk = {}) {
         rom.resize(rom_size);
         for (u64 i = 0; i < rom_size; ++i) rom[i] = static_cast<u8>(i * 7 + 3);
         // Construction refuses a cartridge whose boot chip it does not know: the last boot-code word
@@ -58,9 +59,10 @@ struct PiMachine : BusMachine {
         config.cart_size = rom_size;
         config.sram = sram;
         config.flash = flash;
-        config.dd_ipl = dd_ipl;
-        config.dd_disk = dd_disk;
-        config.dd_disk_size = dd_disk ? 1 : 0;
+        config.dd_ipl = dd_ipl.empty() ? nullptr : dd_ipl.data();
+        config.dd_ipl_size = dd_ipl.size();
+        config.dd_disk = dd_disk.empty() ? nullptr : dd_disk.data();
+        config.dd_disk_size = dd_disk.size();
         construct(config);
     }
 

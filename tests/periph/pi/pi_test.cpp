@@ -183,7 +183,7 @@ TEST(Pi, DiskDriveAddressesServeTheIplRomAndTheC2Area) {
         {0x05000100, 15, std::vector<u8>(16, 0xEE)},                // nothing else in the drive moves
     };
     for (const Case& c : cases) {
-        PiMachine m(0x2000, nullptr, nullptr, ipl.data());
+        PiMachine m(0x2000, nullptr, nullptr, ipl);
         std::memset(m.rdram(), 0xEE, 64);
         m.dma(0, c.cart_addr, c.length_register, false);
         EXPECT_EQ(std::vector<u8>(m.rdram(), m.rdram() + c.expected.size()), c.expected) << std::hex << c.cart_addr;
@@ -207,7 +207,7 @@ TEST(Pi, CartAddressOfTheDriveBuffersAcknowledgesTheDriveLineWhenADiskIsPresent)
                           {true, 0x10000000, true},  {false, 0x05000400, true}};
     // clang-format on
     for (const Case& c : cases) {
-        PiMachine m(0x2000, nullptr, nullptr, nullptr, c.disk ? disk : nullptr);
+        PiMachine m(0x2000, nullptr, nullptr, {}, c.disk ? std::span<const u8>(disk) : std::span<const u8>());
         cause_set_bits(&m.d->vr4300, kCauseDdLine);
         m.store(PI_CART_ADDR, c.cart_addr);
         EXPECT_EQ((vr4300_cause(&m.d->vr4300) & kCauseDdLine) != 0, c.line_after) << std::hex << c.cart_addr;
