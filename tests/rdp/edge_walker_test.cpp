@@ -298,3 +298,33 @@ TEST(RdpSpanSteps, StepsTakeTheirBitsFromThePrimitive) {
     EXPECT_EQ(s.dz_dx_coarse, -0x1FFFFF);
     EXPECT_EQ(s.dz_dy_coarse, -1);
 }
+
+// Attribute starts, the 3/4 difference and the x-fraction correction all wrap at 32 bits, as the
+// hardware's adders do.
+TEST(RdpEdgeWalker, AttributeArithmeticWrapsAt32Bits) {
+    struct Case {
+        const char* what;
+        i32 xh, dxhdy, r, drdx, drde, drdy;
+        u32 line10, line11;
+    };
+    const Case cases[] = {
+        {"start plus De", s16(20), s16(1), 0x7FFF0000, 0, 0x7FFF0000, 0, 0x7FFF0000, 0xFFFE0000},
+        {"3/4 of De - Dy", s16(20), s16(-1), 0, 0, 0x7FFF0000, static_cast<i32>(0x80010000), 0xFFFE8000, 0x7FFD8000},
+        {"x fraction times the x step", 0x0014FF00, 0, 0x7FFF0000, static_cast<i32>(0x80000000), 0, 0, 0xFF7F0000,
+         0xFF7F0000},
+    };
+    for (const Case& c : cases) {
+        RdpMachine m;
+        RdpShade shade;
+        shade.value[0] = c.r;
+        shade.dx[0] = c.drdx;
+        shade.de[0] = c.drde;
+        shade.dy[0] = c.drdy;
+        RdpEdges e = shade_edges(0, 0);
+        e.xh = c.xh;
+        e.dxhdy = c.dxhdy;
+        m.run(RdpList().append(setup()).triangle(e, 0x0C, rdp_shade_words(shade)));
+        EXPECT_EQ(static_cast<u32>(m.line(10).r), c.line10) << c.what;
+        EXPECT_EQ(static_cast<u32>(m.line(11).r), c.line11) << c.what;
+    }
+}
