@@ -46,14 +46,13 @@ void patch_after_marker(std::vector<u8>& program, unsigned n, u32 word, unsigned
     throw std::runtime_error("patch marker not found");
 }
 
-Vr4300Harness::Vr4300Harness(const std::vector<u8>& program, bool boot_rom) {
+Vr4300Harness::Vr4300Harness(const std::vector<u8>& program, bool boot_rom, MachineConfig config) {
     rom_ = boot_rom ? program : load_program("support/programs/boot_to_rdram");
     if (rom_.size() > kPifRomSize) throw std::runtime_error("boot-ROM program too large");
     rom_.resize(kPifRomSize, 0);
     rom_file_.data = rom_.data();
     rom_file_.size = rom_.size();
     rom_file_.file = -1;
-    MachineConfig config = headless_config();
     config.pif_rom = &rom_file_;
     device_ = make_device(config);
     device_->si.pif_rom = rom_.data();

@@ -30,10 +30,13 @@ constexpr u32 mips_i(u32 opcode, u32 rs, u32 rt, u32 imm) {
 
 class Vr4300Harness {
 public:
-    // The program's bytes run from the boot ROM (boot_rom true) or from RDRAM at 0x80000000.
-    Vr4300Harness(const std::vector<u8>& program, bool boot_rom);
+    // The program's bytes run from the boot ROM (boot_rom true) or from RDRAM at 0x80000000, on a machine
+    // built from `base` (which may name cartridge, save or 64DD images) with the harness's boot ROM.
+    Vr4300Harness(const std::vector<u8>& program, bool boot_rom, MachineConfig base = headless_config());
     static Vr4300Harness boot_rom(const std::string& path) { return Vr4300Harness(load_program(path), true); }
-    static Vr4300Harness rdram(const std::string& path) { return Vr4300Harness(load_program(path), false); }
+    static Vr4300Harness rdram(const std::string& path, MachineConfig base = headless_config()) {
+        return Vr4300Harness(load_program(path), false, base);
+    }
     Vr4300Harness(Vr4300Harness&&) = default;
 
     Device* device() const { return device_.get(); }
