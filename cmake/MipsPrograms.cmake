@@ -17,8 +17,9 @@ set(ORVEX_PROGRAM_DIR ${CMAKE_BINARY_DIR}/programs)
 
 function(orvex_assemble_programs target folder)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.s)
-  # Pieces that programs `.include` (relative to the folder); every program is rebuilt when one changes.
-  file(GLOB_RECURSE includes CONFIGURE_DEPENDS ${folder}/*.inc)
+  # Pieces that programs `.include`, relative to the folder or to programs/ (the product's own programs,
+  # whose pieces test programs share); every program is rebuilt when one changes.
+  file(GLOB_RECURSE includes CONFIGURE_DEPENDS ${folder}/*.inc ${CMAKE_SOURCE_DIR}/programs/*.inc)
   set(outputs "")
   foreach(source IN LISTS sources)
     file(RELATIVE_PATH rel ${folder} ${source})
@@ -35,7 +36,7 @@ function(orvex_assemble_programs target folder)
     get_filename_component(dir ${bin} DIRECTORY)
     add_custom_command(OUTPUT ${bin}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
-      COMMAND ${MIPS_AS} -march=vr4300 -EB -mabi=o64 -mno-shared -G 0 -I ${folder}
+      COMMAND ${MIPS_AS} -march=vr4300 -EB -mabi=o64 -mno-shared -G 0 -I ${folder} -I ${CMAKE_SOURCE_DIR}/programs
               -o ${obj} ${source}
       COMMAND ${MIPS_LD} -EB -G 0 -e ${address} -Ttext=${address} -o ${elf} ${obj}
       COMMAND ${MIPS_OBJCOPY} -O binary -j .text ${elf} ${bin}
