@@ -3,6 +3,7 @@
 // which does nothing.
 #include <array>
 
+#include "core/mips_fields.h"
 #include "rsp/rsp.h"
 
 namespace {
@@ -70,7 +71,7 @@ RspPredecoded rsp_predecode_word(u32 iw) {
     if (op.flags & Vector) {
         entry.fn.vector = RspVectorOpTable[op.op_id];
 #if !defined(__SSSE3__)
-        const u32 element = (iw >> 21) & 15;
+        const u32 element = mips_field::element(iw);
         if (element >= 2) entry.fn.vector = RspVectorOpWithElementTable[element].op[op.op_id];
 #endif
     } else
@@ -79,10 +80,10 @@ RspPredecoded rsp_predecode_word(u32 iw) {
     entry.flags = static_cast<u16>(op.flags);
     if (op.flags & Vector) {
         static_assert(sizeof(RspVectorState::vr[0]) == 16 && sizeof RspElementShuffleTable[0] == 16);
-        entry.vt_at = static_cast<u16>(16 * ((iw >> 16) & 31));
-        entry.vs_at = static_cast<u16>(16 * ((iw >> 11) & 31));
-        entry.vd_at = static_cast<u16>(16 * ((iw >> 6) & 31));
-        entry.key_at = static_cast<u16>(16 * ((iw >> 21) & 15));
+        entry.vt_at = static_cast<u16>(16 * mips_field::vt(iw));
+        entry.vs_at = static_cast<u16>(16 * mips_field::vs(iw));
+        entry.vd_at = static_cast<u16>(16 * mips_field::vd(iw));
+        entry.key_at = static_cast<u16>(16 * mips_field::element(iw));
     }
     return entry;
 }

@@ -1,13 +1,14 @@
 // The RSP's scalar instructions and `RspScalarOpTable`. Arithmetic is 32-bit and never traps; a taken
 // branch or jump hands IF its target in EX, so exactly one delay-slot instruction follows it. Addresses and
 // link values live in the 12-bit IMEM space; a link carries bit 12 set (0x1000 | next-but-one pc).
+#include "core/mips_fields.h"
 #include "rsp/rsp.h"
 
 namespace {
 
-inline u32 sext_imm(u32 iw) { return static_cast<u32>(static_cast<i32>(static_cast<i16>(iw & 0xFFFF))); }
-inline u32 rd_of(u32 iw) { return (iw >> 11) & 31; }
-inline u32 rt_of(u32 iw) { return (iw >> 16) & 31; }
+namespace field = mips_field;
+
+inline u32 sext_imm(u32 iw) { return static_cast<u32>(field::simm(iw)); }
 inline u32 own_pc(const RspDevice* rsp) { return rsp_latched(rsp, rsp->rf_ex.op).pc; }
 inline u32 link_of(const RspDevice* rsp) { return 0x1000 | ((own_pc(rsp) + 8) & 0xFFF); }
 
@@ -25,12 +26,12 @@ inline RspResult branch_if(RspDevice* rsp, u32 iw, bool taken) {
 RspResult rsp_op_ignored(RspDevice*, u32, u32, u32) { return kRspNoResult; }
 
 RspResult rsp_op_add_sub(RspDevice*, u32 iw, u32 rs, u32 rt) {
-    return result(rd_of(iw), (iw & 0x2) ? rs - rt : rs + rt);
+    return result(field::rd(iw), (iw & 0x2) ? rs - rt : rs + rt);
 }
 
 // ADDI, ADDIU and LUI (opcode bit 2 picks LUI's 16-bit shift of the immediate).
 RspResult rsp_op_addi_lui(RspDevice*, u32 iw, u32 rs, u32) {
-    return result(rt_of(iw), rs + (sext_imm(iw) << ((iw >> 24) & 0x10)));
+    return result(field::rt(iw), rs + (sext_imm(iw) << ((iw >> 24) & 0x10)));
 }
 
 inline u32 logic(u32 selector, u32 a, u32 b) {
@@ -41,55 +42,55 @@ inline u32 logic(u32 selector, u32 a, u32 b) {
     }
 }
 
-RspResult rsp_op_logic_reg(RspDevice*, u32 iw, u32 rs, u32 rt) { return result(rd_of(iw), logic(iw, rs, rt)); }
+RspResult rsp_op_logic_reg(RspDevice*, u32 iw, u32 rs, u32 rt) { return result(field::rd(iw), logic(iw, rs, rt)); }
 RspResult rsp_op_logic_imm(RspDevice*, u32 iw, u32 rs, u32) {
-    return result(rt_of(iw), logic(iw >> 26, rs, iw & 0xFFFF));
+    return result(field::rt(iw), logic(field::opcode(iw), rs, field::imm(iw)));
 }
-RspResult rsp_op_nor(RspDevice*, u32 iw, u32 rs, u32 rt) { return result(rd_of(iw), ~(rs | rt)); }
+RspResult rsp_op_nor(RspDevice*, u32 iw, u32 rs, u32 rt) { return result(field::rd(iw), ~(rs | rt)); }
 
 // SLL and SLLV: SLL's rs field names register 0 and SLLV's sa field is 0, so one sum serves both.
 RspResult rsp_op_sll_sllv(RspDevice*, u32 iw, u32 rs, u32 rt) {
-    return result(rd_of(iw), rt << ((rs + ((iw >> 6) & 31)) & 31));
+    return result(field::rd(iw), rt << ((rs + field::sa(iw)) & 31));
 }
-RspResult rsp_op_srl(RspDevice*, u32 iw, u32, u32 rt) { return result(rd_of(iw), rt >> ((iw >> 6) & 31)); }
+RspResult rsp_op_srl(RspDevice*, u32 iw, u32, u32 rt) { return result(field::rd(iw), rt >> field::sa(iw)); }
 RspResult rsp_op_sra(RspDevice*, u32 iw, u32, u32 rt) {
-    return result(rd_of(iw), static_cast<u32>(static_cast<i32>(rt) >> ((iw >> 6) & 31)));
+    return result(field::rd(iw), static_cast<u32>(static_cast<i32>(rt) >> field::sa(iw)));
 }
-RspResult rsp_op_srlv(RspDevice*, u32 iw, u32 rs, u32 rt) { return result(rd_of(iw), rt >> (rs & 31)); }
+RspResult rsp_op_srlv(RspDevice*, u32 iw, u32 rs, u32 rt) { return result(field::rd(iw), rt >> (rs & 31)); }
 RspResult rsp_op_srav(RspDevice*, u32 iw, u32 rs, u32 rt) {
-    return result(rd_of(iw), static_cast<u32>(static_cast<i32>(rt) >> (rs & 31)));
+    return result(field::rd(iw), static_cast<u32>(static_cast<i32>(rt) >> (rs & 31)));
 }
 
 RspResult rsp_op_slt(RspDevice*, u32 iw, u32 rs, u32 rt) {
-    return result(rd_of(iw), static_cast<i32>(rs) < static_cast<i32>(rt));
+    return result(field::rd(iw), static_cast<i32>(rs) < static_cast<i32>(rt));
 }
-RspResult rsp_op_sltu(RspDevice*, u32 iw, u32 rs, u32 rt) { return result(rd_of(iw), rs < rt); }
+RspResult rsp_op_sltu(RspDevice*, u32 iw, u32 rs, u32 rt) { return result(field::rd(iw), rs < rt); }
 RspResult rsp_op_slti(RspDevice*, u32 iw, u32 rs, u32) {
-    return result(rt_of(iw), static_cast<i32>(rs) < static_cast<i32>(sext_imm(iw)));
+    return result(field::rt(iw), static_cast<i32>(rs) < static_cast<i32>(sext_imm(iw)));
 }
-RspResult rsp_op_sltiu(RspDevice*, u32 iw, u32 rs, u32) { return result(rt_of(iw), rs < sext_imm(iw)); }
+RspResult rsp_op_sltiu(RspDevice*, u32 iw, u32 rs, u32) { return result(field::rt(iw), rs < sext_imm(iw)); }
 
 RspResult rsp_op_beq_bne(RspDevice* rsp, u32 iw, u32 rs, u32 rt) {
-    return branch_if(rsp, iw, (rs == rt) != ((iw >> 26) & 1));
+    return branch_if(rsp, iw, (rs == rt) != field::bit(iw, 26));
 }
 // BLEZ (opcode 6) and BGTZ (opcode 7).
 RspResult rsp_op_bgtz_blez(RspDevice* rsp, u32 iw, u32 rs, u32) {
-    return branch_if(rsp, iw, (static_cast<i32>(rs) <= 0) != ((iw >> 26) & 1));
+    return branch_if(rsp, iw, (static_cast<i32>(rs) <= 0) != field::bit(iw, 26));
 }
 // BLTZ and BGEZ: rt bit 0 selects "greater or equal".
 RspResult rsp_op_bgez_bltz(RspDevice* rsp, u32 iw, u32 rs, u32) {
-    return branch_if(rsp, iw, (static_cast<i32>(rs) < 0) != ((iw >> 16) & 1));
+    return branch_if(rsp, iw, (static_cast<i32>(rs) < 0) != field::bit(iw, 16));
 }
 // The linking forms write r31 whether or not the branch is taken.
 RspResult rsp_op_bgezal_bltzal(RspDevice* rsp, u32 iw, u32 rs, u32) {
-    return branch_if(rsp, iw, (static_cast<i32>(rs) < 0) != ((iw >> 16) & 1)) | result(31, link_of(rsp));
+    return branch_if(rsp, iw, (static_cast<i32>(rs) < 0) != field::bit(iw, 16)) | result(31, link_of(rsp));
 }
 
 RspResult rsp_op_j_jal(RspDevice* rsp, u32 iw, u32, u32) {
     return jump_to(rsp, iw << 2) | ((iw & (1u << 26)) ? result(31, link_of(rsp)) : kRspNoResult);
 }
 RspResult rsp_op_jr_jalr(RspDevice* rsp, u32 iw, u32 rs, u32) {
-    return jump_to(rsp, rs) | ((iw & 1) ? result(rd_of(iw), link_of(rsp)) : kRspNoResult);
+    return jump_to(rsp, rs) | ((iw & 1) ? result(field::rd(iw), link_of(rsp)) : kRspNoResult);
 }
 
 // LB, LH, LW, LBU, LHU and SB, SH, SW: DF reads the four bytes at the address and shifts the wanted
@@ -97,7 +98,7 @@ RspResult rsp_op_jr_jalr(RspDevice* rsp, u32 iw, u32 rs, u32) {
 RspResult rsp_op_load_store(RspDevice* rsp, u32 iw, u32 rs, u32 rt) {
     static constexpr u32 kLoadMask[8] = {0xFFFFFFFF, 0xFFFFFFFF, 0, 0xFFFFFFFF, 0xFF, 0xFFFF, 0, 0};
     static constexpr u32 kShift[8] = {24, 16, 0, 0, 24, 16, 0, 0};
-    const u32 size = (iw >> 26) & 7;
+    const u32 size = field::opcode(iw) & 7;
     RspMemRequest& request = rsp->ex_df.request;
     request.address = rs + sext_imm(iw);
     const u32 shift = kShift[size];
@@ -111,7 +112,7 @@ RspResult rsp_op_load_store(RspDevice* rsp, u32 iw, u32 rs, u32 rt) {
     request.data[0] = 0;
     request.data[1] = kLoadMask[size];
     request.data[2] = 0;
-    return result(rt_of(iw), 0) | rsp_result_request(RspMemKind::Scalar);  // DF reads the value
+    return result(field::rt(iw), 0) | rsp_result_request(RspMemKind::Scalar);  // DF reads the value
 }
 
 }  // namespace

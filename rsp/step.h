@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/mips_fields.h"
 #include "rsp/rsp.h"
 
 namespace rsp_step_detail {
@@ -125,7 +126,7 @@ inline void rsp_step(RspDevice* rsp) {
         RspScalarOpFn fn;
         __builtin_memcpy(&fn, &op_head, sizeof fn);
         const u32 fwd_destination = rsp_result_destination(forward), fwd_value = rsp_result_value(forward);
-        const u32 s = (iw >> 21) & 31, t = (iw >> 16) & 31;
+        const u32 s = mips_field::rs(iw), t = mips_field::rt(iw);
         // Register 0 needs no test: it always holds 0 and every result for it is 0.
         const u32 rs = s == fwd_destination ? fwd_value : rsp->regs[s];
         const u32 rt = t == fwd_destination ? fwd_value : rsp->regs[t];
@@ -139,8 +140,8 @@ inline void rsp_step(RspDevice* rsp) {
         if (flags & RspDecodeFlag::Load) [[unlikely]] {
             const u32 target = rsp_result_destination(result);
             const RspPredecoded& next = rsp_latched(rsp, rsp->if_rf.op);
-            if (target != 0 && (((next.flags & RspDecodeFlag::ReadsRs) && ((next.iw >> 21) & 31) == target) ||
-                                ((next.flags & RspDecodeFlag::ReadsRt) && ((next.iw >> 16) & 31) == target))) {
+            if (target != 0 && (((next.flags & RspDecodeFlag::ReadsRs) && mips_field::rs(next.iw) == target) ||
+                                ((next.flags & RspDecodeFlag::ReadsRt) && mips_field::rt(next.iw) == target))) {
                 rsp->bubble.fn.scalar = RspScalarOpTable[kRspBubbleOpId];
                 rsp->bubble.iw = 0;
                 rsp->bubble.flags = 0;

@@ -10,6 +10,7 @@
 #include <tmmintrin.h>
 #endif
 
+#include "core/mips_fields.h"
 #include "rsp/rsp.h"
 
 namespace {
@@ -89,8 +90,8 @@ inline u32 vec_address(u32 iw, u32 rs, u32 scale) {
 inline RspMemRequest& begin_request(RspDevice* rsp, u32 iw, u32 address, RspVecMemExecFn load, RspVecMemExecFn store) {
     RspMemRequest& request = rsp->ex_df.request;
     request.address = address;
-    request.element = (iw >> 7) & 15;
-    request.vector_register = (iw >> 16) & 31;
+    request.element = mips_field::low_element(iw);
+    request.vector_register = mips_field::vt(iw);
     request.executor = (iw & (1u << 29)) ? store : load;
     return request;
 }
@@ -113,7 +114,7 @@ RspResult rsp_op_vec_ldst_element(RspDevice* rsp, u32 iw, u32 rs, u32) {
 // LPV, LUV / SPV, SUV: eight bytes, one per lane, at bit 8 (packed) or bit 7 (unsigned packed) of the lane.
 RspResult rsp_op_vec_ldst_packed(RspDevice* rsp, u32 iw, u32 rs, u32) {
     static constexpr u32 kPackedKinds[6] = {5, 8, 4, 3, 0x15, 0x0B};
-    const u32 rd = (iw >> 11) & 31;
+    const u32 rd = mips_field::rd(iw);
     const u32 kind = kPackedKinds[(rd - 6) % 6];
     RspMemRequest& request =
         begin_request(rsp, iw, vec_address(iw, rs, 3), rsp_vec_load_packed_exec, rsp_vec_store_packed_exec);
@@ -131,8 +132,8 @@ template <u32 kKind, RspVecMemExecFn kExecutor>
 RspResult line_request(RspDevice* rsp, u32 iw, u32 rs) {
     RspMemRequest& request = rsp->ex_df.request;
     request.address = vec_address(iw, rs, 4);
-    request.element = kKind == RspMemKind::Rest ? 0 : (iw >> 7) & 15;
-    request.vector_register = (iw >> 16) & 31;
+    request.element = kKind == RspMemKind::Rest ? 0 : mips_field::low_element(iw);
+    request.vector_register = mips_field::vt(iw);
     request.executor = kExecutor;
     return rsp_result_request(kKind);
 }

@@ -44,7 +44,7 @@ static_assert(kReciprocalTable[512] == 0x6A09 && kReciprocalTable[513] == 0xFFFF
 constexpr u32 kFunctSquareRoot = 0x4;
 constexpr u32 kFunctLowForm = 0x1;
 
-u16 source_lane(const RspVectorState& vu, u32 iw) { return vu.vr[vt_field(iw)][element_field(iw) & 7]; }
+u16 source_lane(const RspVectorState& vu, u32 iw) { return vu.vr[mips_field::vt(iw)][mips_field::element(iw) & 7]; }
 
 // One lane's mask per destination lane, for merging a single-element result into VR[vd].
 alignas(16) constexpr u16 kLaneMasks[8][8] = {
@@ -55,7 +55,7 @@ alignas(16) constexpr u16 kLaneMasks[8][8] = {
 
 // VR[vd] with lane de replaced.
 __m128i with_destination_lane(const RspVectorState& vu, u32 iw, u16 value) {
-    return select(load(kLaneMasks[destination_lane(iw)]), splat(value), load(vu.vr[vd_field(iw)]));
+    return select(load(kLaneMasks[destination_lane(iw)]), splat(value), load(vu.vr[mips_field::vd(iw)]));
 }
 
 // The 32-bit result of a reciprocal or inverse square root of x.

@@ -11,6 +11,7 @@
 #include <smmintrin.h>
 #endif
 
+#include "core/mips_fields.h"
 #include "rsp/vector.h"
 
 namespace rsp_vu {
@@ -103,10 +104,7 @@ inline __m128i sub_clamp_carry(__m128i a, __m128i b, __m128i carry) {
     return _mm_subs_epi16(sat, _mm_srli_epi16(_mm_and_si128(carry, in_range), 15));
 }
 
-// The fields of a vector instruction word.
-inline u32 element_field(u32 iw) { return (iw >> 21) & 15; }
-inline u32 vt_field(u32 iw) { return (iw >> 16) & 31; }
-inline u32 vd_field(u32 iw) { return (iw >> 6) & 31; }
-inline u32 destination_lane(u32 iw) { return (iw >> 11) & 7; }  // `de`, the vs field's low bits
+// The lane a single-lane operation writes: `de`, the vs field's low bits.
+inline u32 destination_lane(u32 iw) { return mips_field::vs(iw) & 7; }
 
 }  // namespace rsp_vu

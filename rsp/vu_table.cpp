@@ -11,7 +11,7 @@ using namespace rsp_vu;
 // VSAR reads one accumulator plane, chosen by the element field: 8 high, 9 mid, 10 low.
 ORVEX_RSP_VOP(vsar) {
     const RspVectorState& vu = rsp->vu;
-    switch (element_field(iw)) {
+    switch (mips_field::element(iw)) {
         case 8: return load(vu.acc_high);
         case 9: return load(vu.acc_mid);
         case 10: return load(vu.acc_low);

@@ -4,7 +4,7 @@
 // of a link it writes 5 to `resume_slot`, and from its write-back on only Count and the interrupt test run.
 #include "vr4300/ops.h"
 
-using namespace vr4300_fields;
+using namespace mips_field;
 
 namespace {
 

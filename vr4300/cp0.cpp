@@ -1,5 +1,6 @@
 // CP0 moves and ERET. Writes store the value unmasked, except Cause; MFC0 and DMFC0 read through a mask
 // per register. Count holds twice the count, so it advances every second processor cycle.
+#include "core/mips_fields.h"
 #include "vr4300/decode.h"
 
 namespace {
@@ -40,8 +41,7 @@ constexpr u64 kCp0ReadMask[32] = {
     kAll,        // (31)
 };
 
-u32 rd_of(u32 iw) { return (iw >> 11) & 31; }
-u32 rt_of(u32 iw) { return (iw >> 16) & 31; }
+namespace field = mips_field;
 
 u64 cp0_read(Vr4300Device* vr, u32 rd) {
     u64 value = rd == Cp0::Cause ? __atomic_load_n(&vr4300_cause(vr), __ATOMIC_RELAXED) : vr4300_cp0(vr, rd);
@@ -77,24 +77,24 @@ int cp0_write(Vr4300Device* vr, u32 rd, u64 value) {
 }  // namespace
 
 int vr4300_op_mfc0(Vr4300Device* vr, u32 iw, u64, u64) {
-    u32 rd = rd_of(iw);
+    u32 rd = field::rd(iw);
     vr->result.result = rd == Cp0::Count ? sext32(count_read(vr)) : sext32(static_cast<u32>(cp0_read(vr, rd)));
-    vr->result.dest = rt_of(iw);
+    vr->result.dest = field::rt(iw);
     return 0;
 }
 
 int vr4300_op_dmfc0(Vr4300Device* vr, u32 iw, u64, u64) {
-    u32 rd = rd_of(iw);
+    u32 rd = field::rd(iw);
     vr->result.result = rd == Cp0::Count ? count_read(vr) : cp0_read(vr, rd);
-    vr->result.dest = rt_of(iw);
+    vr->result.dest = field::rt(iw);
     return 0;
 }
 
 int vr4300_op_mtc0(Vr4300Device* vr, u32 iw, u64, u64 rt) {
-    return cp0_write(vr, rd_of(iw), sext32(static_cast<u32>(rt)));
+    return cp0_write(vr, field::rd(iw), sext32(static_cast<u32>(rt)));
 }
 
-int vr4300_op_dmtc0(Vr4300Device* vr, u32 iw, u64, u64 rt) { return cp0_write(vr, rd_of(iw), rt); }
+int vr4300_op_dmtc0(Vr4300Device* vr, u32 iw, u64, u64 rt) { return cp0_write(vr, field::rd(iw), rt); }
 
 // ERET has no delay slot: it kills itself in the result latch and its copy in the decode latch, so the
 // word after it is never fetched, and the next cycle runs only IC at the return address.

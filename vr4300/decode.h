@@ -5,6 +5,7 @@
 #include <array>
 
 #include "core/decode.h"
+#include "core/mips_fields.h"
 #include "vr4300/op_list.h"
 #include "vr4300/vr4300.h"
 
@@ -50,7 +51,8 @@ static_assert(kVr4300OpCount <= 256, "operation ids fit Vr4300DecodedWord::op_id
 
 inline Vr4300DecodedWord vr4300_decode_word(u32 iw) {
     const DecodedOp op = vr4300_decode(iw);
-    return {static_cast<u8>(op.op_id), static_cast<u8>((iw >> 21) & 31), static_cast<u8>((iw >> 16) & 31), 0, op.flags};
+    return {static_cast<u8>(op.op_id), static_cast<u8>(mips_field::rs(iw)), static_cast<u8>(mips_field::rt(iw)), 0,
+            op.flags};
 }
 
 // The decoded form of the word 0 (SLL $0, $0, 0).

@@ -4,6 +4,7 @@
 // register ft (both made even when Status.FR is clear), or the general register rt for the moves to
 // the unit. Results go through the normal write-back to 64 + fd. Only the compare condition (FCR31
 // bit 23) of the control register is ever written by the unit; no floating-point exception is raised.
+#include "core/mips_fields.h"
 #include "vr4300/decode.h"
 #include "vr4300/fpu_math.h"
 
@@ -12,10 +13,8 @@ namespace {
 constexpr u32 kFmtS = 16, kFmtD = 17, kFmtW = 20, kFmtL = 21;
 constexpr u64 kFcr31Condition = 0x00800000;
 
-inline u32 fmt_of(u32 iw) { return (iw >> 21) & 31; }
-inline u32 fs_of(u32 iw) { return (iw >> 11) & 31; }
-inline u32 fd_of(u32 iw) { return (iw >> 6) & 31; }
-inline u32 rt_of(u32 iw) { return (iw >> 16) & 31; }
+namespace field = mips_field;
+
 inline bool fr_clear(const Vr4300Device* vr) { return (vr->regs[kRegCp0 + Cp0::Status] & kStatusFR) == 0; }
 inline u32 low(u64 v) { return static_cast<u32>(v); }
 
@@ -31,7 +30,7 @@ inline void write(Vr4300Device* vr, u32 dest, u64 value) {
 
 // A result to fd, then `extra` stall cycles (RF and IC run again when they are over).
 inline int finish(Vr4300Device* vr, u32 iw, u64 value, u32 extra) {
-    write(vr, kRegFpr + fd_of(iw), value);
+    write(vr, kRegFpr + field::fd(iw), value);
     if (extra == 0) return 0;
     vr->stall_count = extra;
     vr->regs[kRegResumeSlot] = kResumeFromRf;
@@ -40,7 +39,7 @@ inline int finish(Vr4300Device* vr, u32 iw, u64 value, u32 extra) {
 
 template <typename S, typename D>
 inline int arithmetic(Vr4300Device* vr, u32 iw, u64 fs, u64 ft, S single, D dbl, u32 extra_s, u32 extra_d) {
-    switch (fmt_of(iw)) {
+    switch (field::fmt(iw)) {
         case kFmtS: return finish(vr, iw, single(low(fs), low(ft)), extra_s);
         case kFmtD: return finish(vr, iw, dbl(fs, ft), extra_d);
         default: return 0;  // no such format: nothing happens
@@ -48,7 +47,7 @@ inline int arithmetic(Vr4300Device* vr, u32 iw, u64 fs, u64 ft, S single, D dbl,
 }
 
 inline int to_integer(Vr4300Device* vr, u32 iw, u64 fs, FpuRounding rounding, bool to_long) {
-    const u32 fmt = fmt_of(iw);
+    const u32 fmt = field::fmt(iw);
     if (fmt != kFmtS && fmt != kFmtD) return 0;
     u64 value;
     if (to_long) {
@@ -61,7 +60,7 @@ inline int to_integer(Vr4300Device* vr, u32 iw, u64 fs, FpuRounding rounding, bo
 
 inline int compare(Vr4300Device* vr, u32 iw, u64 fs, u64 ft, u32 condition_mask) {
     u32 relation;
-    switch (fmt_of(iw)) {
+    switch (field::fmt(iw)) {
         case kFmtS: relation = vr4300_fpu_relation_s(low(fs), low(ft)); break;
         case kFmtD: relation = vr4300_fpu_relation_d(fs, ft); break;
         default: return 0;
@@ -104,7 +103,7 @@ int vr4300_op_neg_fmt(Vr4300Device* vr, u32 iw, u64 fs, u64) {
 int vr4300_op_mov_fmt(Vr4300Device* vr, u32 iw, u64 fs, u64) { return finish(vr, iw, fs, 0); }
 
 int vr4300_op_cvt_s_fmt(Vr4300Device* vr, u32 iw, u64 fs, u64) {
-    switch (fmt_of(iw)) {
+    switch (field::fmt(iw)) {
         case kFmtD: return finish(vr, iw, vr4300_fpu_s_from_d(fs), 1);
         case kFmtW: return finish(vr, iw, vr4300_fpu_s_from_w(low(fs)), 4);
         case kFmtL: return finish(vr, iw, vr4300_fpu_s_from_l(fs), 4);
@@ -112,7 +111,7 @@ int vr4300_op_cvt_s_fmt(Vr4300Device* vr, u32 iw, u64 fs, u64) {
     }
 }
 int vr4300_op_cvt_d_fmt(Vr4300Device* vr, u32 iw, u64 fs, u64) {
-    switch (fmt_of(iw)) {
+    switch (field::fmt(iw)) {
         case kFmtS: return finish(vr, iw, vr4300_fpu_d_from_s(low(fs)), 0);
         case kFmtW: return finish(vr, iw, vr4300_fpu_d_from_w(low(fs)), 4);
         case kFmtL: return finish(vr, iw, vr4300_fpu_d_from_l(fs), 4);
@@ -173,16 +172,16 @@ int vr4300_op_c_ule_fmt(Vr4300Device* vr, u32 iw, u64 fs, u64 ft) {
 // With FR clear an odd fs names the upper half of the even register below it (`fs_value` is already
 // that even register).
 int vr4300_op_mfc1(Vr4300Device* vr, u32 iw, u64 fs_value, u64) {
-    const bool upper = fr_clear(vr) && (fs_of(iw) & 1);
-    write(vr, rt_of(iw), sext32(low(upper ? fs_value >> 32 : fs_value)));
+    const bool upper = fr_clear(vr) && (field::fs(iw) & 1);
+    write(vr, field::rt(iw), sext32(low(upper ? fs_value >> 32 : fs_value)));
     return 0;
 }
 int vr4300_op_dmfc1(Vr4300Device* vr, u32 iw, u64 fs_value, u64) {
-    write(vr, rt_of(iw), fs_value);
+    write(vr, field::rt(iw), fs_value);
     return 0;
 }
 int vr4300_op_mtc1(Vr4300Device* vr, u32 iw, u64 fs_value, u64 rt_value) {
-    const u32 fs = fs_of(iw);
+    const u32 fs = field::fs(iw);
     if (!fr_clear(vr)) {
         write(vr, kRegFpr + fs, sext32(low(rt_value)));
     } else if (fs & 1) {
@@ -193,17 +192,17 @@ int vr4300_op_mtc1(Vr4300Device* vr, u32 iw, u64 fs_value, u64 rt_value) {
     return 0;
 }
 int vr4300_op_dmtc1(Vr4300Device* vr, u32 iw, u64, u64 rt_value) {
-    write(vr, kRegFpr + fs_of(iw), rt_value);
+    write(vr, kRegFpr + field::fs(iw), rt_value);
     return 0;
 }
 int vr4300_op_cfc1(Vr4300Device* vr, u32 iw, u64, u64) {
-    const u32 fs = fs_of(iw);
+    const u32 fs = field::fs(iw);
     const u64 value = fs == 0 ? vr->regs[kRegFcr0] : fs == 31 ? fcr31_forwarded(vr) : 0;
-    write(vr, rt_of(iw), sext32(low(value)));
+    write(vr, field::rt(iw), sext32(low(value)));
     return 0;
 }
 int vr4300_op_ctc1(Vr4300Device* vr, u32 iw, u64, u64 rt_value) {
-    if (fs_of(iw) == 31) write(vr, kRegFcr31, rt_value);
+    if (field::fs(iw) == 31) write(vr, kRegFcr31, rt_value);
     return 0;
 }
 
@@ -211,7 +210,7 @@ int vr4300_op_ctc1(Vr4300Device* vr, u32 iw, u64, u64 rt_value) {
 // nullify the delay slot when the branch is not taken.
 int vr4300_op_bc1(Vr4300Device* vr, u32 iw, u64, u64) {
     const u32 condition = (fcr31_forwarded(vr) & kFcr31Condition) ? 1 : 0;
-    if (condition == ((iw >> 16) & 1)) {
+    if (condition == (field::rt(iw) & 1)) {
         vr->next_fetch_pc = vr->result.common.pc + 4 + (sext16(static_cast<u16>(iw)) << 2);
     } else if (iw & 0x20000) {
         vr4300_nullify_next_fetch(vr);

@@ -3,7 +3,7 @@
 // DSUB and DADDI behave as their unsigned twins, and a zero divisor gives what the divider's steps leave.
 #include "vr4300/ops.h"
 
-using namespace vr4300_fields;
+using namespace mips_field;
 
 namespace {
 constexpr u32 kDmultCycles = 7;

@@ -5,7 +5,7 @@
 #include "core/bus.h"
 #include "vr4300/ops.h"
 
-using namespace vr4300_fields;
+using namespace mips_field;
 
 namespace {
 

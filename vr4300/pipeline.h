@@ -102,7 +102,7 @@ inline bool vr4300_ex_step(Vr4300Device* vr, Vr4300Forward forward) {
         }
         // With FR clear the odd registers are the upper halves of the even ones.
         u64 pair_mask = (status & kStatusFR) ? ~u64{0} : ~u64{1};
-        if (flags & kDecodeFirstIsFs) first = kRegFpr + (((iw >> 11) & 31) & pair_mask);
+        if (flags & kDecodeFirstIsFs) first = kRegFpr + (mips_field::fs(iw) & pair_mask);
         if (flags & kDecodeRtIsFt) second = kRegFpr + (second & pair_mask);
     }
     // Load-use interlock: the instruction just ahead loaded a register this one reads.
