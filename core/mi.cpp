@@ -53,11 +53,6 @@ void mi_clear_interrupt(Vr4300Device* vr4300, u32 bits) {
 
 namespace {
 
-constexpr u32 kMiMode = 0;
-constexpr u32 kMiVersion = 1;
-constexpr u32 kMiIntr = 2;
-constexpr u32 kMiIntrMask = 3;
-
 // MI_MODE is rebuilt from the written word alone: the low ten bits, with bit 8 forced off when bit 7 is
 // given, then the set/clear pairs for bit 7 and bit 9 (clear wins) and the DP interrupt acknowledge.
 u32 mi_mode_from_write(Vr4300Device* vr4300, u32 d) {
@@ -90,10 +85,10 @@ constexpr MaskPair kMaskPairs[] = {
 int mi_reg_read(void* record, u32 address, u32* word) {
     auto* vr4300 = static_cast<Vr4300Device*>(record);
     switch ((address - kMiRegionStart) >> 2) {
-        case kMiMode: *word = vr4300->mi.mode; break;
-        case kMiVersion: *word = vr4300->mi.version; break;
-        case kMiIntr: *word = intr_word(vr4300).load(std::memory_order_relaxed); break;
-        case kMiIntrMask: *word = read_mask(vr4300); break;
+        case MiReg::MODE: *word = vr4300->mi.mode; break;
+        case MiReg::VERSION: *word = vr4300->mi.version; break;
+        case MiReg::INTR: *word = intr_word(vr4300).load(std::memory_order_relaxed); break;
+        case MiReg::INTR_MASK: *word = read_mask(vr4300); break;
     }
     return 0;
 }
@@ -101,16 +96,12 @@ int mi_reg_read(void* record, u32 address, u32* word) {
 int mi_reg_write(void* record, u32 address, u32 data, u32 mask) {
     auto* vr4300 = static_cast<Vr4300Device*>(record);
     switch ((address - kMiRegionStart) >> 2) {
-        case kMiMode:  // MI_MODE
-            vr4300->mi.mode = mi_mode_from_write(vr4300, data);
-            break;
-        case kMiVersion:  // MI_VERSION
-            vr4300->mi.version = data | (vr4300->mi.version & ~mask);
-            break;
-        case kMiIntr:  // MI_INTR: stored as written; the processor line is deliberately not recomputed
+        case MiReg::MODE: vr4300->mi.mode = mi_mode_from_write(vr4300, data); break;
+        case MiReg::VERSION: vr4300->mi.version = data | (vr4300->mi.version & ~mask); break;
+        case MiReg::INTR:  // stored as written; the processor line is deliberately not recomputed
             update_intr(vr4300, [data, mask](u32 old) { return data | (old & ~mask); });
             break;
-        case kMiIntrMask: {  // MI_INTR_MASK
+        case MiReg::INTR_MASK: {
             u32 intr_mask = read_mask(vr4300);
             for (const MaskPair& pair : kMaskPairs) {
                 if (data & pair.clear)

@@ -17,6 +17,15 @@ constexpr u32 PI = 0x10;
 constexpr u32 DP = 0x20;
 }  // namespace MiInterruptBit
 
+// MI register word indices (region 0x04300000).
+namespace MiReg {
+constexpr u32 MODE = 0;
+constexpr u32 VERSION = 1;
+constexpr u32 INTR = 2;  // changed atomically
+constexpr u32 INTR_MASK = 3;
+constexpr u32 Count = 4;
+}  // namespace MiReg
+
 struct MiRegisters {
     u32 mode;       // MI_MODE       0x04300000
     u32 version;    // MI_VERSION    0x04300004

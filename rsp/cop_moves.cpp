@@ -59,7 +59,7 @@ RspResult rsp_op_cfc2(RspDevice* rsp, u32 iw, u32, u32) {
 // BREAK halts at its own WB, two steps on, so the two instructions behind it still run; the interrupt
 // (when enabled) is raised at once.
 RspResult rsp_op_break(RspDevice* rsp, u32, u32, u32) {
-    if (rsp_status_word(rsp).load(std::memory_order_acquire) & kSpStatusInterruptOnBreak)
+    if (rsp_status_word(rsp).load(std::memory_order_acquire) & SpStatus::INTERRUPT_ON_BREAK)
         mi_raise_interrupt(&rsp->device->vr4300, MiInterruptBit::SP);
-    return rsp_scalar_result(kRspRegStatus, kSpStatusHalt | kSpStatusBroke);
+    return rsp_scalar_result(kRspRegSp + SpReg::STATUS, SpStatus::HALT | SpStatus::BROKE);
 }

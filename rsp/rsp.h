@@ -15,23 +15,31 @@
 #include "rsp/op_list.h"
 #include "rsp/vector.h"
 
-// `RspRegIndex`: the general registers, then the SP registers as the RSP's coprocessor 0 numbers them.
-constexpr u32 kRspRegMemAddr = 32;
-constexpr u32 kRspRegDramAddr = 33;
-constexpr u32 kRspRegRdLen = 34;
-constexpr u32 kRspRegWrLen = 35;
-constexpr u32 kRspRegStatus = 36;
-constexpr u32 kRspRegDmaFull = 37;
-constexpr u32 kRspRegDmaBusy = 38;
-constexpr u32 kRspRegSemaphore = 39;
-constexpr u32 kRspRegCount = 40;
+// SP register indices: region 0x04040000 in address order, and the RSP's coprocessor 0 registers 0-7.
+namespace SpReg {
+constexpr u32 MEM_ADDR = 0;
+constexpr u32 DRAM_ADDR = 1;
+constexpr u32 RD_LEN = 2;
+constexpr u32 WR_LEN = 3;
+constexpr u32 STATUS = 4;
+constexpr u32 DMA_FULL = 5;
+constexpr u32 DMA_BUSY = 6;
+constexpr u32 SEMAPHORE = 7;
+constexpr u32 Count = 8;
+}  // namespace SpReg
 
 // SP_STATUS bits.
-constexpr u32 kSpStatusHalt = 0x1;
-constexpr u32 kSpStatusBroke = 0x2;
-constexpr u32 kSpStatusSingleStep = 0x20;
-constexpr u32 kSpStatusInterruptOnBreak = 0x40;
-constexpr u32 kSpStatusSignal0 = 0x80;  // signal k is 0x80 << k
+namespace SpStatus {
+constexpr u32 HALT = 0x1;
+constexpr u32 BROKE = 0x2;
+constexpr u32 SINGLE_STEP = 0x20;
+constexpr u32 INTERRUPT_ON_BREAK = 0x40;
+constexpr u32 SIGNAL_0 = 0x80;  // signal k is 0x80 << k
+}  // namespace SpStatus
+
+// `RspRegIndex`: the general registers 0-31, then the SP registers in their own order.
+constexpr u32 kRspRegSp = 32;
+constexpr u32 kRspRegCount = kRspRegSp + SpReg::Count;
 
 constexpr u32 kSpMemRegionStart = 0x04000000;
 constexpr u32 kSpRegRegionStart = 0x04040000;
@@ -156,10 +164,12 @@ constexpr RspResult rsp_scalar_result(u32 destination, u32 value) {
     return rsp_result(destination, destination != 0 ? value : 0);
 }
 
-inline std::atomic_ref<u32> rsp_status_word(RspDevice* rsp) { return std::atomic_ref<u32>(rsp->regs[kRspRegStatus]); }
+inline std::atomic_ref<u32> rsp_status_word(RspDevice* rsp) {
+    return std::atomic_ref<u32>(rsp->regs[kRspRegSp + SpReg::STATUS]);
+}
 
 inline bool rsp_halted(RspDevice* rsp) {
-    return (rsp_status_word(rsp).load(std::memory_order_relaxed) & kSpStatusHalt) != 0;
+    return (rsp_status_word(rsp).load(std::memory_order_relaxed) & SpStatus::HALT) != 0;
 }
 
 // rsp/rsp.cpp

@@ -19,11 +19,11 @@ struct StatusPair {
     u32 clear, set, bit;
 };
 constexpr StatusPair kStatusPairs[] = {
-    {0x20, 0x40, kSpStatusSingleStep},           {0x80, 0x100, kSpStatusInterruptOnBreak},
-    {0x200, 0x400, kSpStatusSignal0 << 0},       {0x800, 0x1000, kSpStatusSignal0 << 1},
-    {0x2000, 0x4000, kSpStatusSignal0 << 2},     {0x8000, 0x10000, kSpStatusSignal0 << 3},
-    {0x20000, 0x40000, kSpStatusSignal0 << 4},   {0x80000, 0x100000, kSpStatusSignal0 << 5},
-    {0x200000, 0x400000, kSpStatusSignal0 << 6}, {0x800000, 0x1000000, kSpStatusSignal0 << 7},
+    {0x20, 0x40, SpStatus::SINGLE_STEP},           {0x80, 0x100, SpStatus::INTERRUPT_ON_BREAK},
+    {0x200, 0x400, SpStatus::SIGNAL_0 << 0},       {0x800, 0x1000, SpStatus::SIGNAL_0 << 1},
+    {0x2000, 0x4000, SpStatus::SIGNAL_0 << 2},     {0x8000, 0x10000, SpStatus::SIGNAL_0 << 3},
+    {0x20000, 0x40000, SpStatus::SIGNAL_0 << 4},   {0x80000, 0x100000, SpStatus::SIGNAL_0 << 5},
+    {0x200000, 0x400000, SpStatus::SIGNAL_0 << 6}, {0x800000, 0x1000000, SpStatus::SIGNAL_0 << 7},
 };
 
 // Clearing halt starts the RSP afresh at IMEM address 0 with an empty pipeline.
@@ -35,12 +35,12 @@ void write_status(RspDevice* rsp, u32 v) {
     for (;;) {
         u32 next = old;
         if (v & 0x1) {
-            next &= ~kSpStatusHalt;
+            next &= ~SpStatus::HALT;
             restart_pipeline(rsp);
         } else if (v & 0x2) {
-            next |= kSpStatusHalt;
+            next |= SpStatus::HALT;
         }
-        if (v & 0x4) next &= ~kSpStatusBroke;
+        if (v & 0x4) next &= ~SpStatus::BROKE;
         if (v & 0x8)
             mi_clear_interrupt(&rsp->device->vr4300, MiInterruptBit::SP);
         else if (v & 0x10)
@@ -62,17 +62,17 @@ void write_status(RspDevice* rsp, u32 v) {
 // values, swapped at this boundary and re-decoded.
 void dma(RspDevice* rsp, u32 value, bool to_sp) {
     u32* regs = rsp->regs;
-    regs[to_sp ? kRspRegRdLen : kRspRegWrLen] = value;
-    regs[kRspRegMemAddr] &= ~3u;
-    regs[kRspRegDramAddr] &= ~7u;
+    regs[kRspRegSp + (to_sp ? SpReg::RD_LEN : SpReg::WR_LEN)] = value;
+    regs[kRspRegSp + SpReg::MEM_ADDR] &= ~3u;
+    regs[kRspRegSp + SpReg::DRAM_ADDR] &= ~7u;
     u32 len = (value & 0xFF8) + 8;
-    const u32 start = regs[kRspRegMemAddr] & 0xFFC;
+    const u32 start = regs[kRspRegSp + SpReg::MEM_ADDR] & 0xFFC;
     if (start + len > 0x1000) len = 0x1000 - start;
     const u32 rows = ((value >> 12) & 0xFF) + 1;
     const u32 skip = value >> 20;
     u8* rdram = rsp->device->ri.rdram;
     for (u32 row = 0; row < rows; ++row) {
-        const u32 mem = regs[kRspRegMemAddr], dram = regs[kRspRegDramAddr];
+        const u32 mem = regs[kRspRegSp + SpReg::MEM_ADDR], dram = regs[kRspRegSp + SpReg::DRAM_ADDR];
         for (u32 off = 0; off < len; off += 4) {
             u8* ram = rdram + (((dram & 0x7FFFFC) + off) & 0x7FFFFC);
             const u32 sp = ((mem & 0x1FFC) + off) & 0x1FFC;
@@ -87,8 +87,8 @@ void dma(RspDevice* rsp, u32 value, bool to_sp) {
                 store_be32(ram, rsp->imem[(sp - kRspDmemSize) >> 2]);
             }
         }
-        regs[kRspRegMemAddr] = mem + len;
-        regs[kRspRegDramAddr] = dram + len + skip;
+        regs[kRspRegSp + SpReg::MEM_ADDR] = mem + len;
+        regs[kRspRegSp + SpReg::DRAM_ADDR] = dram + len + skip;
     }
 }
 
@@ -97,21 +97,19 @@ void dma(RspDevice* rsp, u32 value, bool to_sp) {
 u32 sp_reg_read_by_index(RspDevice* rsp, u32 index) {
     if (is_dp_index(index)) return rsp->device->rdp.regs[index - kFirstDpIndex];  // as stored
     switch (index) {
-        case 0:  // SP_MEM_ADDR
-        case 1:  // SP_DRAM_ADDR
-        case 2:  // SP_RD_LEN
-        case 3:  // SP_WR_LEN
-            return rsp->regs[kRspRegMemAddr + index];
-        case 4:  // SP_STATUS
-            return rsp_status_word(rsp).load(std::memory_order_acquire);
-        case 7: {  // SP_SEMAPHORE: test-and-set
+        case SpReg::MEM_ADDR:
+        case SpReg::DRAM_ADDR:
+        case SpReg::RD_LEN:
+        case SpReg::WR_LEN: return rsp->regs[kRspRegSp + index];
+        case SpReg::STATUS: return rsp_status_word(rsp).load(std::memory_order_acquire);
+        case SpReg::SEMAPHORE: {  // test-and-set
             u32 expected = 0;
-            return std::atomic_ref<u32>(rsp->regs[kRspRegSemaphore])
+            return std::atomic_ref<u32>(rsp->regs[kRspRegSp + SpReg::SEMAPHORE])
                            .compare_exchange_strong(expected, 1, std::memory_order_acq_rel)
                        ? 0
                        : 1;
         }
-        default:  // SP_DMA_FULL, SP_DMA_BUSY; nothing behind 16-31
+        default:  // DMA_FULL, DMA_BUSY; nothing behind 16-31
             return 0;
     }
 }
@@ -122,15 +120,16 @@ void sp_reg_write_by_index(RspDevice* rsp, u32 index, u32 value) {
         return;
     }
     switch (index) {
-        case 0: rsp->regs[kRspRegMemAddr] = value & 0x1FFF; break;     // SP_MEM_ADDR
-        case 1: rsp->regs[kRspRegDramAddr] = value & 0xFFFFFF; break;  // SP_DRAM_ADDR
-        case 2: dma(rsp, value, true); break;                          // SP_RD_LEN
-        case 3: dma(rsp, value, false); break;                         // SP_WR_LEN
-        case 4: write_status(rsp, value); break;                       // SP_STATUS
-        case 7:                                                        // SP_SEMAPHORE
-            if (value == 0) std::atomic_ref<u32>(rsp->regs[kRspRegSemaphore]).store(0, std::memory_order_release);
+        case SpReg::MEM_ADDR: rsp->regs[kRspRegSp + SpReg::MEM_ADDR] = value & 0x1FFF; break;
+        case SpReg::DRAM_ADDR: rsp->regs[kRspRegSp + SpReg::DRAM_ADDR] = value & 0xFFFFFF; break;
+        case SpReg::RD_LEN: dma(rsp, value, true); break;
+        case SpReg::WR_LEN: dma(rsp, value, false); break;
+        case SpReg::STATUS: write_status(rsp, value); break;
+        case SpReg::SEMAPHORE:
+            if (value == 0)
+                std::atomic_ref<u32>(rsp->regs[kRspRegSp + SpReg::SEMAPHORE]).store(0, std::memory_order_release);
             break;
-        default: break;  // SP_DMA_FULL, SP_DMA_BUSY; nothing behind 16-31
+        default: break;  // DMA_FULL, DMA_BUSY; nothing behind 16-31
     }
 }
 

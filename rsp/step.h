@@ -76,7 +76,7 @@ inline void rsp_step(RspDevice* rsp) {
     {
         const RspResult r = rsp->wb.result;
         const u32 destination = rsp_result_destination(r);
-        if (destination == kRspRegStatus) [[unlikely]]
+        if (destination == kRspRegSp + SpReg::STATUS) [[unlikely]]
             rsp_status_word(rsp).fetch_or(rsp_result_value(r), std::memory_order_acq_rel);
         else
             rsp->regs[destination] = rsp_result_value(r);

@@ -43,7 +43,7 @@ std::string run_recorded(Device* d, int rcp_cycles) {
 
 TEST(RunLoop, ClocksThreeVr4300CyclesToTwoRcpCycles) {
     DevicePtr device = make_device();
-    device->rsp.regs[kRspRegStatus] = 0;  // running
+    device->rsp.regs[kRspRegSp + SpReg::STATUS] = 0;  // running
     EXPECT_EQ(run_recorded(device.get(), 4), "VSAPIVSAPIVVSAPIVSAPI");
 }
 

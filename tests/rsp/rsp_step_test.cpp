@@ -40,7 +40,7 @@ TEST(RspStep, LoadFollowedByItsUserWaitsOneStep) {
         EXPECT_EQ(rsp_run_until_halt(rsp), c.steps);
         EXPECT_EQ(rsp->regs[1], 0x15u);
         EXPECT_EQ(rsp->regs[2], c.r2);
-        EXPECT_EQ(rsp->regs[kRspRegStatus], 0x3u);
+        EXPECT_EQ(rsp->regs[kRspRegSp + SpReg::STATUS], 0x3u);
         EXPECT_EQ(sp_pc(device.get()), 0x00Cu);
     }
 }
@@ -140,7 +140,7 @@ TEST(RspStep, BreakRaisesTheInterruptInExAndHaltsAtWb) {
             EXPECT_EQ(mi_intr(device.get()) & MiInterruptBit::SP, step >= 3 ? c.mi_after_step3 : 0u) << step;
             EXPECT_EQ(rsp_halted(rsp), step == 5) << step;
         }
-        EXPECT_EQ(rsp->regs[kRspRegStatus], c.final_status);
+        EXPECT_EQ(rsp->regs[kRspRegSp + SpReg::STATUS], c.final_status);
     }
 }
 
@@ -156,7 +156,7 @@ TEST(RspStep, TwoInstructionsBehindBreakExecuteAndTheirStatusChangeSurvives) {
     ASSERT_LE(rsp_run_until_halt(rsp, 50), 50);
     EXPECT_EQ(rsp->vu.vr[1][0], 0x1111);
     EXPECT_EQ(rsp->vu.vr[3][0], 0);
-    EXPECT_EQ(rsp->regs[kRspRegStatus], 0x83u);  // signal 0 set by the MTC0, then halt and broke
+    EXPECT_EQ(rsp->regs[kRspRegSp + SpReg::STATUS], 0x83u);  // signal 0 set by the MTC0, then halt and broke
 }
 
 // Each program runs from IMEM 0 and ends in BREAK; then one register is compared. DMEM starts with

@@ -145,7 +145,7 @@ TEST(SpStatus, WritePairsWithClearWinning) {
     };
     for (const Case& c : cases) {
         DevicePtr device = make_device();
-        device->rsp.regs[kRspRegStatus] = c.before;
+        device->rsp.regs[kRspRegSp + SpReg::STATUS] = c.before;
         bus_store_word(device.get(), kStatus, c.write);
         EXPECT_EQ(read(device.get(), kStatus), c.after) << std::hex << c.write;
     }
@@ -190,7 +190,7 @@ TEST(SpRegs, WritesTakeTheWordWholeAndDmaStatusReadsZero) {
     DevicePtr device = make_device();
     bus_store_word_masked(device.get(), kMemAddr, 0x00001234, 0x000000FF);  // the bus masks the data only
     EXPECT_EQ(read(device.get(), kMemAddr), 0x0034u);
-    device->rsp.regs[kRspRegMemAddr] = 0x0FFF;
+    device->rsp.regs[kRspRegSp + SpReg::MEM_ADDR] = 0x0FFF;
     bus_store_word_masked(device.get(), kMemAddr, 0x00000034, 0x000000FF);  // no merge with the old value
     EXPECT_EQ(read(device.get(), kMemAddr), 0x0034u);
     bus_store_word(device.get(), kMemAddr, 0xFFFFFFFF);
@@ -211,7 +211,7 @@ TEST(SpPc, ReadsThePipelinesPcNotTheValueWritten) {
     EXPECT_EQ(read(device.get(), kSpPcRegionStart + 4), 0u);
     bus_store_word(device.get(), kSpPcRegionStart + 4, 0x100);  // ignored
     bus_store_word(device.get(), kStatus, 0x0);                 // leaves halt set; clear it by hand
-    rsp->regs[kRspRegStatus] = 0;
+    rsp->regs[kRspRegSp + SpReg::STATUS] = 0;
     ASSERT_LE(rsp_run_until_halt(rsp, 50), 50);
     EXPECT_EQ(rsp->regs[1], 9u);
 }
