@@ -116,19 +116,3 @@ int mi_reg_write(void* record, u32 address, u32 data, u32 mask) {
     }
     return 0;
 }
-
-u32 util_isqrt32(u32 n) {
-    u32 bit = 0x40000000;
-    while (bit > n) bit >>= 2;
-    u32 result = 0;
-    while (bit != 0) {
-        if (n >= result + bit) {
-            n -= result + bit;
-            result = (result + 2 * bit) >> 1;
-        } else {
-            result >>= 1;
-        }
-        bit >>= 2;
-    }
-    return result;
-}

@@ -50,6 +50,3 @@ int mi_reg_write(void* record, u32 address, u32 data, u32 mask);
 // Atomic read-modify-writes of the Cause word, the only way any component changes it.
 void cause_set_bits(Vr4300Device* vr4300, u64 bits);
 void cause_clear_bits(Vr4300Device* vr4300, u64 bits);
-
-// Integer square root (bit-by-bit method).
-u32 util_isqrt32(u32 n);

@@ -1,4 +1,4 @@
-// Fixed-width integer names and the few bit helpers every component uses.
+// Fixed-width integer names and the few bit and arithmetic helpers every component uses.
 #pragma once
 
 #include <bit>
@@ -51,3 +51,20 @@ inline void store_be64(u8* p, u64 v) {
 constexpr u64 sext32(u32 v) { return static_cast<u64>(static_cast<i64>(static_cast<i32>(v))); }
 constexpr u64 sext16(u16 v) { return static_cast<u64>(static_cast<i64>(static_cast<i16>(v))); }
 constexpr u64 sext8(u8 v) { return static_cast<u64>(static_cast<i64>(static_cast<i8>(v))); }
+
+// The integer square root: the largest r with r * r <= n, found bit by bit.
+constexpr u32 util_isqrt32(u32 n) {
+    u32 bit = 0x40000000;
+    while (bit > n) bit >>= 2;
+    u32 result = 0;
+    while (bit != 0) {
+        if (n >= result + bit) {
+            n -= result + bit;
+            result = (result + 2 * bit) >> 1;
+        } else {
+            result >>= 1;
+        }
+        bit >>= 2;
+    }
+    return result;
+}
