@@ -22,7 +22,7 @@ struct MappedImages {
 
 // The carts to try: a conformance cartridge when the set is at hand, and always a generated one.
 std::vector<std::string> carts(const host_test::ScratchFolder& folder) {
-    folder.write("cart.z64", host_test::make_cart(host_test::kCrc6102, 0x1800));
+    folder.write("cart.z64", host_test::make_cart(kCommonBootCodeCrc, 0x1800));
     std::vector<std::string> paths{folder.file("cart.z64")};
     const std::string testroms = testroms_folder();
     // A copy: the mapped image is locked against every other opener, and other tests use the set too.
@@ -67,7 +67,7 @@ TEST(Construction, WithoutACartridgeThe64ddIplGivesItsSeed) {
 }
 
 TEST(Construction, AnUnknownBootChipFailsTheConstruction) {
-    const auto cart = host_test::byte_swapped(host_test::make_cart(host_test::kCrc6102));
+    const auto cart = host_test::byte_swapped(host_test::make_cart(kCommonBootCodeCrc));
     MachineConfig config = headless_config();
     config.cart_rom = cart.data();
     config.cart_size = cart.size();

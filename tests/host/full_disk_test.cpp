@@ -53,8 +53,8 @@ TEST(FullDisk, ANewSaveThatDoesNotFitPrintsItsLineAndEndsStartUp) {
 
     std::vector<std::uint8_t> pif(1984, 0x5A);
     folder.write("pif.bin", pif);
-    folder.write("cart.z64", host_test::make_cart(host_test::kCrc6102));
-    folder.write("swapped.v64", host_test::byte_swapped(host_test::make_cart(host_test::kCrc6102)));
+    folder.write("cart.z64", host_test::make_cart(kCommonBootCodeCrc));
+    folder.write("swapped.v64", host_test::byte_swapped(host_test::make_cart(kCommonBootCodeCrc)));
     const std::string pif_line = "Unknown or corrupted PIFROM: pif.bin.\n";
     const std::string no_space = ": No space left on device.\n";
 

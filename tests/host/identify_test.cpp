@@ -115,8 +115,7 @@ TEST(Crc32, CheckValueAndAgreementWithABitwiseReference) {
     EXPECT_EQ(crc32_compute(nullptr, 0), 0u);
     for (size_t length : {1u, 2u, 3008u, 4032u, 65537u}) {
         const std::vector<u8> data = random_bytes(length, static_cast<u32>(length) + 99);
-        EXPECT_EQ(crc32_compute(data.data(), length), host_test::reference_crc32(data.data(), length))
-            << "length " << length;
+        EXPECT_EQ(crc32_compute(data.data(), length), cart_crc32(data.data(), length)) << "length " << length;
     }
 }
 
@@ -203,7 +202,7 @@ TEST(CicSeed, EachBootChipGivesItsSeedAndRdramSizeWord) {
     // clang-format on
     for (const Case& c : cases) {
         std::vector<u8> cart = random_bytes(0x2000, c.crc);
-        host_test::forge_crc(cart, 0x40, c.short_range ? 0xC00 : 0x1000, 0x100, c.crc);
+        cart_forge_crc(cart, 0x40, c.short_range ? 0xC00 : 0x1000, 0x100, c.crc);
         DevicePtr device = make_device();
         ASSERT_TRUE(host_detect_cic_seed(device.get(), cart.data(), cart.size(), false)) << c.chip;
         EXPECT_EQ(load_be32(&device->si.pif_ram[0x24]), c.seed) << c.chip;
@@ -227,7 +226,7 @@ TEST(CicSeed, WithoutACartridgeThe64ddSeedOrNothing) {
 TEST(CicSeed, ShortCartridgeCountsMissingBootCodeAsZeroWithoutReadingPastIt) {
     // The vector is exactly the image, so a read past its end is caught by the address sanitizer.
     std::vector<u8> cart = random_bytes(0x800, 11);
-    host_test::forge_crc(cart, 0x40, 0x1000, 0x400, host_test::kCrc6102);
+    cart_forge_crc(cart, 0x40, 0x1000, 0x400, kCommonBootCodeCrc);
     DevicePtr device = make_device();
     ASSERT_TRUE(host_detect_cic_seed(device.get(), cart.data(), cart.size(), false));
     EXPECT_EQ(load_be32(&device->si.pif_ram[0x24]), 0x00003F3Fu);
@@ -239,7 +238,7 @@ TEST(CicSeed, ShortCartridgeCountsMissingBootCodeAsZeroWithoutReadingPastIt) {
 }
 
 TEST(CicSeed, ByteSwappedBootCodeIsUnknown) {
-    const std::vector<u8> cart = host_test::byte_swapped(host_test::make_cart(host_test::kCrc6102));
+    const std::vector<u8> cart = host_test::byte_swapped(host_test::make_cart(kCommonBootCodeCrc));
     DevicePtr device = make_device();
     testing::internal::CaptureStdout();
     EXPECT_FALSE(host_detect_cic_seed(device.get(), cart.data(), cart.size(), true));

@@ -52,7 +52,7 @@ struct Images {
         std::vector<std::uint8_t> pif(1984);
         for (size_t i = 0; i < pif.size(); ++i) pif[i] = static_cast<std::uint8_t>(i * 13);
         folder.write("pif.bin", pif);
-        const auto cart = host_test::make_cart(host_test::kCrc6102);
+        const auto cart = host_test::make_cart(kCommonBootCodeCrc);
         folder.write("cart.z64", cart);
         folder.write("swapped.v64", host_test::byte_swapped(cart));
         folder.write("empty.z64", {});
@@ -135,7 +135,7 @@ TEST(Program, HeadlessRunLastsUntilEndedFromOutside) {
     // their ends.
     images.folder.write("short_pif.bin", std::vector<std::uint8_t>(100, 0));
     std::vector<std::uint8_t> short_cart(0x800, 0);
-    host_test::forge_crc(short_cart, 0x40, 0x1000, 0x400, host_test::kCrc6102);
+    cart_forge_crc(short_cart, 0x40, 0x1000, 0x400, kCommonBootCodeCrc);
     images.folder.write("short.z64", short_cart);
     std::vector<std::vector<std::string>> runs = {{"-headless", "pif.bin", "cart.z64"},
                                                   {"-headless", "short_pif.bin", "short.z64"}};

@@ -46,7 +46,7 @@ TEST(SaveOpen, EachFailureSaysWhyAndChangesNoFile) {
     host_test::ScratchFolder f;
     std::vector<std::uint8_t> pif(1984, 0x3C), sram(32768), eeprom(512, 0xE5), gb_save(8192, 0x6B);
     for (size_t i = 0; i < sram.size(); ++i) sram[i] = static_cast<std::uint8_t>(i * 5);
-    const auto cart = host_test::make_cart(host_test::kCrc6102);
+    const auto cart = host_test::make_cart(kCommonBootCodeCrc);
     f.write("pif.bin", pif);
     f.write("cart.z64", cart);
     f.write("held_pif.bin", pif);  // the holding instance's own images: no image is shared

@@ -9,7 +9,7 @@
 
 #include "core/mapped_file.h"
 #include "core/mi.h"
-#include "host/host_fixtures.h"
+#include "programs/cart/cart_image.h"
 #include "support/machine.h"
 
 namespace pi_test {
@@ -53,7 +53,7 @@ struct PiMachine : BusMachine {
         for (u64 i = 0; i < rom_size; ++i) rom[i] = static_cast<u8>(i * 7 + 3);
         // Construction refuses a cartridge whose boot chip it does not know: the last boot-code word
         // makes the common one's CRC.
-        if (rom_size >= 0x1000) host_test::forge_crc(rom, 0x40, 0x1000, 0xFFC, host_test::kCrc6102);
+        if (rom_size >= 0x1000) cart_forge_crc(rom, 0x40, 0x1000, 0xFFC, kCommonBootCodeCrc);
         MachineConfig config = headless_config();
         config.cart_rom = rom_size ? rom.data() : nullptr;
         config.cart_size = rom_size;
