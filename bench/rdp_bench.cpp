@@ -7,6 +7,7 @@
 // quarter line per co-processor cycle, 15.6 million lines per second.
 // Each figure is the median of five runs.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "bench.h"
@@ -100,4 +101,102 @@ ORVEX_BENCH(rdp_walker) {
     }
     bench_report("rdp: edge walker lines per second", median(rates), "M/s");
     device_release(device);
+}
+
+// Textured drawing: 320 x 240 rectangle-shaped triangles with shade, texture and depth (command 0x0F)
+// into a 16-bit image, depth compare and update on, every pixel passing. A 32 x 32 RGBA16 texture (mask 5) is sampled
+// bilinearly at 1.5 texels per pixel. Pixels written per second.
+namespace {
+
+// The 16 words of four attributes in the layout of the shade words: integer halves, then fraction
+// halves, two attributes a word; the texture words use the same layout with S, T, W, 0.
+std::vector<u32> attribute_words(const i32 (&v)[4], const i32 (&dx)[4], const i32 (&de)[4], const i32 (&dy)[4]) {
+    auto integers = [](const i32* a, int c) {
+        return (static_cast<u32>(a[c]) & 0xFFFF0000) | (static_cast<u32>(a[c + 1]) >> 16);
+    };
+    auto fractions = [](const i32* a, int c) {
+        return (static_cast<u32>(a[c]) << 16) | (static_cast<u32>(a[c + 1]) & 0xFFFF);
+    };
+    return {integers(v, 0),   integers(v, 2),   integers(dx, 0),  integers(dx, 2), fractions(v, 0), fractions(v, 2),
+            fractions(dx, 0), fractions(dx, 2), integers(de, 0),  integers(de, 2), integers(dy, 0), integers(dy, 2),
+            fractions(de, 0), fractions(de, 2), fractions(dy, 0), fractions(dy, 2)};
+}
+
+// The screen as one triangle with vertical edges at depth z (18 bits), mip levels `level` + 1 from tile 0.
+std::vector<u32> screen_triangle(u32 level, u32 z) {
+    std::vector<u32> words = {
+        0x0F800000 | (level << 19) | (240 << 2), ((240u << 2) << 16) | 0, 320u << 16, 0, 0, 0, 320u << 16, 0};
+    const i32 one = 0x10000;
+    const i32 shade[4] = {200 * one, 100 * one, 50 * one, 255 * one};
+    const i32 shade_dx[4] = {-one / 2, one / 4, one / 8, 0}, shade_dy[4] = {0, -one / 4, one / 2, 0};
+    const std::vector<u32> s = attribute_words(shade, shade_dx, shade_dy, shade_dy);
+    const i32 texture[4] = {0, 0, 0x7FFF * one, 0};  // S, T in 10.5 texels; W near 1.0
+    const i32 texture_dx[4] = {48 * one, 0, 0, 0}, texture_dy[4] = {0, 48 * one, 0, 0};  // 1.5 texels a pixel
+    const std::vector<u32> t = attribute_words(texture, texture_dx, texture_dy, texture_dy);
+    words.insert(words.end(), s.begin(), s.end());
+    words.insert(words.end(), t.begin(), t.end());
+    words.insert(words.end(), {z << 13, 0, 0, 0});  // depth: constant
+    return words;
+}
+
+// Images, scissor, a 32 x 32 RGBA16 texture in tiles 0 and 1, then the modes and combiner given.
+void texture_setup(Device* device, u32 modes_w0, u32 modes_w1, u32 combine_w0, u32 combine_w1) {
+    for (u32 i = 0; i < 32 * 32; ++i) store_be16(device->ri.rdram + 0x300000 + 2 * i, static_cast<u16>(i * 0x9E37 + 1));
+    const std::vector<u32> words = {
+        0x3F10013F,
+        0x00100000,  // colour image: 16-bit, 320 wide, at 0x100000
+        0x3E000000,
+        0x00200000,  // depth image at 0x200000
+        0x2D000000,
+        0x005003C0,  // scissor (0, 0)-(320.0, 240.0)
+        0x3D10001F,
+        0x00300000,  // texture image: 16-bit, 32 wide
+        0x35101000,
+        0x00014050,  // tile 0: RGBA16, line 8, masks 5
+        0x34000000,
+        0x0007C07C,  // load tile 0: 32 x 32
+        0x35101000,
+        0x01014050,  // tile 1: the same texels
+        0x32000000,
+        0x0107C07C,  // tile 1 size
+        0x32000000,
+        0x0007C07C,  // tile 0 size
+        0x2F000000 | modes_w0,
+        modes_w1,  // other modes
+        combine_w0,
+        combine_w1,  // combine
+    };
+    write_list(device, words);
+    send_list(device, static_cast<u32>(words.size()), 1);
+}
+
+// Draws the screen 40 times per run after `texture_setup`, each time nearer than the last, so that every
+// pixel passes the depth test; pixels per second.
+void bench_textured(const char* name, u32 level, u32 modes_w0, u32 modes_w1, u32 combine_w0, u32 combine_w1) {
+    Device* device = bench_machine();
+    if (!device) return;
+    texture_setup(device, modes_w0, modes_w1, combine_w0, combine_w1);
+    constexpr u32 kTimes = 40;
+    std::vector<u32> list;
+    for (u32 i = 0; i < kTimes; ++i) {
+        const std::vector<u32> triangle = screen_triangle(level, 0x38000 - 0x200 * i);
+        list.insert(list.end(), triangle.begin(), triangle.end());
+    }
+    write_list(device, list);
+    std::vector<double> rates;
+    for (u32 run = 0; run < kRuns; ++run) {
+        std::memset(device->ri.rdram + 0x200000, 0xFF, 320 * 240 * 2);
+        const double seconds = send_list(device, static_cast<u32>(list.size()), 1);
+        rates.push_back(double{kTimes} * 320 * 240 / seconds / 1e6);
+    }
+    bench_report(name, median(rates), "M/s");
+    device_release(device);
+}
+
+}  // namespace
+
+// Two-cycle: cycle 0 (texel 1 - texel 0) x LOD fraction + texel 0, cycle 1 combined x shade; two tiles
+// by the level of detail, bilinear in both cycles; depth compare and update.
+ORVEX_BENCH(rdp_two_cycle_textured) {
+    bench_textured("rdp: two-cycle bilinear LOD pixels per second", 1, 0x112CF0, 0x30, 0x3C26A004, 0x181093FF);
 }
