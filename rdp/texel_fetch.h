@@ -11,6 +11,8 @@
 // Defined inline: the samplers run these once or four times per textured pixel and cycle.
 #pragma once
 
+#include <emmintrin.h>
+
 #include "rdp/state.h"
 
 namespace rdp_fetch {
@@ -145,23 +147,70 @@ inline void read_palette(TexelRegister* out, const RdpGlobals& g, const TileDesc
     read_palette_entry(out, g, palette_index<kKind>(g.texture.tmem, tile, row, s));
 }
 
-// Four texels (s0, t0), (s1, t0), (s0, t1), (s1, t1) by one decoder.
+// A quad as the filter takes it: 16-bit channels of texels 0 and 1 interleaved, [r0 r1 g0 g1 b0 b1 a0 a1],
+// and those of texels 2 and 3 likewise. Texel k of the footprint (s0, t0), (s1, t0), (s0, t1), (s1, t1).
+struct QuadLanes {
+    __m128i texels01, texels23;
+};
+
+// Two texels' registers into the interleaved form.
+inline __m128i interleave(const TexelRegister& a, const TexelRegister& b) {
+    __m128i va, vb;
+    std::memcpy(&va, &a, sizeof va);
+    std::memcpy(&vb, &b, sizeof vb);
+    const __m128i packed = _mm_packs_epi32(va, vb);  // [r0 g0 b0 a0 r1 g1 b1 a1]
+    return _mm_unpacklo_epi16(packed, _mm_unpackhi_epi64(packed, packed));
+}
+
+// And back: the first texel from the low halves of each 32-bit lane, the second from the high halves.
+inline void split(__m128i lanes, TexelRegister* a, TexelRegister* b) {
+    const __m128i va = _mm_srai_epi32(_mm_slli_epi32(lanes, 16), 16), vb = _mm_srai_epi32(lanes, 16);
+    std::memcpy(a, &va, sizeof va);
+    std::memcpy(b, &vb, sizeof vb);
+}
+
+// Two RGBA 5:5:5:1 halfwords decoded side by side: each field moved to the top of a 16-bit lane by a
+// multiply and back down, widened as E[i] = i x 8 | i >> 2; the alpha lanes from bit 0.
+inline __m128i decode_rgba5551_pair(u32 h0, u32 h1) {
+    const __m128i v = _mm_set1_epi32(static_cast<int>(h0 | (h1 << 16)));
+    const __m128i fields = _mm_srli_epi16(_mm_mullo_epi16(v, _mm_setr_epi16(1, 1, 32, 32, 1024, 1024, 0, 0)), 11);
+    const __m128i widened = _mm_or_si128(_mm_slli_epi16(fields, 3), _mm_srli_epi16(fields, 2));
+    const __m128i alpha =
+        _mm_and_si128(_mm_srai_epi16(_mm_slli_epi16(v, 15), 15), _mm_setr_epi16(0, 0, 0, 0, 0, 0, 255, 255));
+    return _mm_or_si128(widened, alpha);
+}
+
 template <Direct kKind>
-inline void read_direct_quad(TexelRegister* out[4], const RdpGlobals& g, const TileDescriptor& tile, u32 s0, u32 s1,
-                             const Row& r0, const Row& r1) {
-    read_direct<kKind>(out[0], g, tile, r0, s0);
-    read_direct<kKind>(out[1], g, tile, r0, s1);
-    read_direct<kKind>(out[2], g, tile, r1, s0);
-    read_direct<kKind>(out[3], g, tile, r1, s1);
+inline QuadLanes read_direct_quad(const RdpGlobals& g, const TileDescriptor& tile, u32 s0, u32 s1, const Row& r0,
+                                  const Row& r1) {
+    if constexpr (kKind == Direct::Rgba16) {
+        const TextureMemory& tmem = g.texture.tmem;
+        auto at = [&](const Row& row, u32 s) { return u32{tmem.halfword(halfword_index(row, s) & 0x7FF)}; };
+        return {decode_rgba5551_pair(at(r0, s0), at(r0, s1)), decode_rgba5551_pair(at(r1, s0), at(r1, s1))};
+    } else {
+        // Formats 5-7 read nothing and stay zero.
+        TexelRegister q[4] = {};
+        read_direct<kKind>(&q[0], g, tile, r0, s0);
+        read_direct<kKind>(&q[1], g, tile, r0, s1);
+        read_direct<kKind>(&q[2], g, tile, r1, s0);
+        read_direct<kKind>(&q[3], g, tile, r1, s1);
+        return {interleave(q[0], q[1]), interleave(q[2], q[3])};
+    }
 }
 
 template <Index kKind>
-inline void read_palette_quad(TexelRegister* out[4], const RdpGlobals& g, const TileDescriptor& tile, u32 s0, u32 s1,
-                              const Row& r0, const Row& r1) {
-    read_palette<kKind>(out[0], g, tile, r0, s0);
-    read_palette<kKind>(out[1], g, tile, r0, s1);
-    read_palette<kKind>(out[2], g, tile, r1, s0);
-    read_palette<kKind>(out[3], g, tile, r1, s1);
+inline QuadLanes read_palette_quad(const RdpGlobals& g, const TileDescriptor& tile, u32 s0, u32 s1, const Row& r0,
+                                   const Row& r1) {
+    const TextureMemory& tmem = g.texture.tmem;
+    auto entry = [&](const Row& row, u32 s) {
+        return u32{tmem.halfword(0x400 + 4 * (palette_index<kKind>(tmem, tile, row, s) & 0xFF))};
+    };
+    const u32 e0 = entry(r0, s0), e1 = entry(r0, s1), e2 = entry(r1, s0), e3 = entry(r1, s1);
+    if (!g.mode.tlut_type_ia) return {decode_rgba5551_pair(e0, e1), decode_rgba5551_pair(e2, e3)};
+    TexelRegister q[4];
+    const u32 e[4] = {e0, e1, e2, e3};
+    for (u32 k = 0; k < 4; ++k) set(&q[k], e[k] >> 8, e[k] >> 8, e[k] >> 8, e[k] & 255);
+    return {interleave(q[0], q[1]), interleave(q[2], q[3])};
 }
 
 // Calls `f` with the decoder of the tile as a compile-time constant.
@@ -193,6 +242,21 @@ inline void with_palette_index(const TileDescriptor& tile, F&& f) {
     }
 }
 
+// The quad of `tile` at (s0 | s1, t0 | t1), directly or through the palette; zero for formats 5-7.
+inline QuadLanes read_quad(bool palette, i32 s0, i32 s1, i32 t0, i32 t1, i32 tile) {
+    const RdpGlobals& g = rdp_globals;
+    const TileDescriptor& d = g.texture.tiles[tile & 7];
+    const Row r0 = row_of(d, t0), r1 = row_of(d, t1);
+    const u32 u0 = static_cast<u32>(s0), u1 = static_cast<u32>(s1);
+    QuadLanes q = {_mm_setzero_si128(), _mm_setzero_si128()};
+    if (palette) {
+        with_palette_index(d, [&]<Index kKind>() { q = read_palette_quad<kKind>(g, d, u0, u1, r0, r1); });
+    } else {
+        with_direct(d, [&]<Direct kKind>() { q = read_direct_quad<kKind>(g, d, u0, u1, r0, r1); });
+    }
+    return q;
+}
+
 }  // namespace rdp_fetch
 
 // Texel (s, t) of `tile`, decoded by its `fetch_index`; formats 5-7 leave `out` unchanged.
@@ -213,27 +277,20 @@ inline void rdp_texel_read_one_palette(TexelRegister* out, i32 s, i32 t, i32 til
     with_palette_index(d, [&]<Index kKind>() { read_palette<kKind>(out, g, d, row, static_cast<u32>(s)); });
 }
 
-// The bilinear footprint: out0 (s0, t0), out1 (s1, t0), out2 (s0, t1), out3 (s1, t1).
+// The bilinear footprint: out0 (s0, t0), out1 (s1, t0), out2 (s0, t1), out3 (s1, t1); formats 5-7 leave
+// all four unchanged.
 inline void rdp_texel_read_2x2(TexelRegister* out0, TexelRegister* out1, TexelRegister* out2, TexelRegister* out3,
                                i32 s0, i32 s1, i32 t0, i32 t1, i32 tile) {
-    using namespace rdp_fetch;
-    const RdpGlobals& g = rdp_globals;
-    const TileDescriptor& d = g.texture.tiles[tile & 7];
-    const Row r0 = row_of(d, t0), r1 = row_of(d, t1);
-    TexelRegister* out[4] = {out0, out1, out2, out3};
-    with_direct(d, [&]<Direct kKind>() {
-        read_direct_quad<kKind>(out, g, d, static_cast<u32>(s0), static_cast<u32>(s1), r0, r1);
-    });
+    const i32 fetch_index = rdp_globals.texture.tiles[tile & 7].fetch_index;
+    if (rdp_fetch::kDirectByFetchIndex[fetch_index & 31] == rdp_fetch::Direct::None) return;
+    const rdp_fetch::QuadLanes q = rdp_fetch::read_quad(false, s0, s1, t0, t1, tile);
+    rdp_fetch::split(q.texels01, out0, out1);
+    rdp_fetch::split(q.texels23, out2, out3);
 }
 
 inline void rdp_texel_read_2x2_palette(TexelRegister* out0, TexelRegister* out1, TexelRegister* out2,
                                        TexelRegister* out3, i32 s0, i32 s1, i32 t0, i32 t1, i32 tile) {
-    using namespace rdp_fetch;
-    const RdpGlobals& g = rdp_globals;
-    const TileDescriptor& d = g.texture.tiles[tile & 7];
-    const Row r0 = row_of(d, t0), r1 = row_of(d, t1);
-    TexelRegister* out[4] = {out0, out1, out2, out3};
-    with_palette_index(d, [&]<Index kKind>() {
-        read_palette_quad<kKind>(out, g, d, static_cast<u32>(s0), static_cast<u32>(s1), r0, r1);
-    });
+    const rdp_fetch::QuadLanes q = rdp_fetch::read_quad(true, s0, s1, t0, t1, tile);
+    rdp_fetch::split(q.texels01, out0, out1);
+    rdp_fetch::split(q.texels23, out2, out3);
 }

@@ -76,18 +76,52 @@ inline void convert_yuv(TexelRegister* out, i32 u, i32 v, i32 y, const ConvertFa
     out->a = y & 0x1FF;
 }
 
-// One channel of the quad's filter, t0..t3 the footprint's values.
-inline i32 filter(i32 t0, i32 t1, i32 t2, i32 t3, i32 sfrac, i32 tfrac, bool mid, bool lower) {
-    if (mid) return t0 + ((((t1 - t0) + (t2 - t0) + (t3 - t0 - 1)) * 64 + 0xC0) >> 8);
-    if (lower) return t0 + ((sfrac * (t1 - t0) + tfrac * (t2 - t0) + 16) >> 5);
-    return t3 + (((32 - sfrac) * (t2 - t3) + (32 - tfrac) * (t1 - t3) + 16) >> 5);
+// A texel's four channels as one vector, so that the filter works on all of them at once.
+using TexelVector = i32 __attribute__((vector_size(16)));
+inline TexelVector as_vector(const TexelRegister& t) {
+    TexelVector v;
+    std::memcpy(&v, &t, sizeof v);
+    return v;
+}
+inline void store_vector(TexelRegister* out, TexelVector v) { std::memcpy(out, &v, sizeof v); }
+
+// The quad's filter as weights of its four texels out of 32: the lower triangle (sfrac + tfrac below 32)
+// interpolates from texel 0, the upper one from texel 3, and the exact centre with `mid_texel` averages
+// all four. t0 + ((sfrac (t1 - t0) + tfrac (t2 - t0) + 16) >> 5) is (t0 (32 - sfrac - tfrac) + t1 sfrac +
+// t2 tfrac + 16) >> 5 since 32 t0 is a multiple of 32, and likewise for the other two forms.
+inline TexelRegister filter(const rdp_fetch::QuadLanes& q, i32 sfrac, i32 tfrac, bool mid, bool lower) {
+    i32 w0, w1, w2, w3;
+    if (mid) {
+        w0 = w1 = w2 = w3 = 8;
+    } else if (lower) {
+        w0 = 32 - sfrac - tfrac, w1 = sfrac, w2 = tfrac, w3 = 0;
+    } else {
+        w0 = 0, w1 = 32 - tfrac, w2 = 32 - sfrac, w3 = sfrac + tfrac - 32;
+    }
+    const __m128i weights01 = _mm_set1_epi32(w0 | (w1 << 16)), weights23 = _mm_set1_epi32(w2 | (w3 << 16));
+    const __m128i sum = _mm_add_epi32(_mm_madd_epi16(q.texels01, weights01), _mm_madd_epi16(q.texels23, weights23));
+    const __m128i out = _mm_and_si128(_mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(16)), 5), _mm_set1_epi32(0x1FF));
+    TexelRegister r;
+    std::memcpy(&r, &out, sizeof r);
+    return r;
+}
+
+// R and G of a YUV quad are signed 9-bit differences.
+inline rdp_fetch::QuadLanes sign_extend_chroma(const rdp_fetch::QuadLanes& q) {
+    const __m128i chroma = _mm_setr_epi16(-1, -1, -1, -1, 0, 0, 0, 0);
+    auto extend = [&](__m128i v) {
+        const __m128i signed_lanes = _mm_srai_epi16(_mm_slli_epi16(v, 7), 7);
+        return _mm_or_si128(_mm_and_si128(chroma, signed_lanes), _mm_andnot_si128(chroma, v));
+    };
+    return {extend(q.texels01), extend(q.texels23)};
 }
 
 // The same with the weights (R, G) and base (B) of another register: the second cycle's `convert_one`.
-inline i32 filter_by(i32 t0, i32 t1, i32 t2, i32 t3, const TexelRegister& o, bool mid, bool lower) {
-    if (mid) return o.b + (((t1 - t0) * o.r + (t2 - t0) * o.g + (t3 - t0 - 1) * 64 + 0xC0) >> 8);
-    if (lower) return o.b + (((t1 - t0) * o.r + (t2 - t0) * o.g + 0x80) >> 8);
-    return o.b + (((t2 - t3) * o.r + (t1 - t3) * o.g + 0x80) >> 8);
+inline TexelVector filter_by(TexelVector q0, TexelVector q1, TexelVector q2, TexelVector q3, const TexelRegister& o,
+                             bool mid, bool lower) {
+    if (mid) return o.b + (((q1 - q0) * o.r + (q2 - q0) * o.g + (q3 - q0 - 1) * 64 + 0xC0) >> 8);
+    if (lower) return o.b + (((q1 - q0) * o.r + (q2 - q0) * o.g + 0x80) >> 8);
+    return o.b + (((q2 - q3) * o.r + (q1 - q3) * o.g + 0x80) >> 8);
 }
 
 template <Variant kVariant>
@@ -117,32 +151,21 @@ inline void texture_sample(TexelRegister* out, const TexelRegister* other, i32 s
         i32 t0 = ct.index, t1 = ct.index + 1;
         rdp_tex_coord_wrap_mirror(&s0, &s1, &t0, &t1, tile);
         if (bilerp) {
-            TexelRegister q[4] = {};
-            if (mode.tlut_enable) {
-                rdp_texel_read_2x2_palette(&q[0], &q[1], &q[2], &q[3], s0, s1, t0, t1, tile);
-            } else {
-                rdp_texel_read_2x2(&q[0], &q[1], &q[2], &q[3], s0, s1, t0, t1, tile);
-            }
-            if (d.format == 1) {
-                for (TexelRegister& k : q) {
-                    k.r = sext9(k.r);
-                    k.g = sext9(k.g);
-                }
-            }
+            // The quad of formats 5-7 is zero.
+            rdp_fetch::QuadLanes q = rdp_fetch::read_quad(mode.tlut_enable, s0, s1, t0, t1, tile);
+            if (d.format == 1) q = sign_extend_chroma(q);
             const bool mid = mode.mid_texel && sfrac == 16 && tfrac == 16;
             const bool lower = ((sfrac + tfrac) & 0x20) == 0;
-            if (convert_one) {
-                const TexelRegister o = *other;
-                out->r = filter_by(q[0].r, q[1].r, q[2].r, q[3].r, o, mid, lower) & 0x1FF;
-                out->g = filter_by(q[0].g, q[1].g, q[2].g, q[3].g, o, mid, lower) & 0x1FF;
-                out->b = filter_by(q[0].b, q[1].b, q[2].b, q[3].b, o, mid, lower) & 0x1FF;
-                out->a = filter_by(q[0].a, q[1].a, q[2].a, q[3].a, o, mid, lower) & 0x1FF;
-            } else {
-                out->r = filter(q[0].r, q[1].r, q[2].r, q[3].r, sfrac, tfrac, mid, lower) & 0x1FF;
-                out->g = filter(q[0].g, q[1].g, q[2].g, q[3].g, sfrac, tfrac, mid, lower) & 0x1FF;
-                out->b = filter(q[0].b, q[1].b, q[2].b, q[3].b, sfrac, tfrac, mid, lower) & 0x1FF;
-                out->a = filter(q[0].a, q[1].a, q[2].a, q[3].a, sfrac, tfrac, mid, lower) & 0x1FF;
+            if (!convert_one) {
+                *out = filter(q, sfrac, tfrac, mid, lower);
+                return;
             }
+            TexelRegister t[4];
+            rdp_fetch::split(q.texels01, &t[0], &t[1]);
+            rdp_fetch::split(q.texels23, &t[2], &t[3]);
+            const TexelVector filtered =
+                filter_by(as_vector(t[0]), as_vector(t[1]), as_vector(t[2]), as_vector(t[3]), *other, mid, lower);
+            store_vector(out, filtered & 0x1FF);
             return;
         }
         if (mode.tlut_enable) {
