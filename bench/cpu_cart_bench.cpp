@@ -2,6 +2,7 @@
 // second, VR4300 cycles per second, the ratio to the console's 60 fields per second, and the program's
 // checksum after its last round, beside the one the same C source computes on the host.
 #include <cstdio>
+#include <cstdlib>
 
 #include "bench.h"
 #include "bench/cart/record.h"
@@ -22,15 +23,17 @@ ORVEX_BENCH(cpu_cartridge) {
     }
     BenchBoot boot(std::move(cart));
     if (!boot.device) return;
-    const double seconds = bench_run_fields(boot.device, kBenchFields);
-    const double fields_per_second = kBenchFields / seconds;
+    // ORVEX_BENCH_FIELDS shortens the run, e.g. for counting instructions under a simulator.
+    const char* wanted = std::getenv("ORVEX_BENCH_FIELDS");
+    const u32 fields = wanted && std::atoi(wanted) > 0 ? static_cast<u32>(std::atoi(wanted)) : kBenchFields;
+    const double seconds = bench_run_fields(boot.device, fields);
+    const double fields_per_second = fields / seconds;
     bench_report("cpu cartridge: VI fields per second", fields_per_second, "/s");
-    bench_report("cpu cartridge: VR4300 cycles per second", kBenchFields * kVr4300CyclesPerField / seconds / 1e6,
-                 "M/s");
+    bench_report("cpu cartridge: VR4300 cycles per second", fields * kVr4300CyclesPerField / seconds / 1e6, "M/s");
     bench_report("cpu cartridge: ratio to the console's 60 fields/s", fields_per_second / kConsoleFieldsPerSecond, "x");
     const WorkloadRecord record = workload_record_of(boot.device);
     if (record.rounds == 0) {
-        std::printf("cpu cartridge: no round done in %u fields\n", kBenchFields);
+        std::printf("cpu cartridge: no round done in %u fields\n", fields);
         return;
     }
     const u32 host = workload_checksum_after(record.rounds);
