@@ -12,6 +12,8 @@
 
 #include <xmmintrin.h>
 
+#include <algorithm>
+
 #include "core/device.h"
 #include "vr4300/pipeline.h"
 
@@ -29,8 +31,40 @@ inline void machine_fp_state_save(HostFpState* state) { state->mxcsr = _mm_getcs
 inline void machine_fp_state_restore(const HostFpState* state) { _mm_setcsr(state->mxcsr); }
 inline void machine_fp_set_emulation_mode() { _mm_setcsr(kEmulationMxcsr); }
 
+// While the VR4300 is stalled its cycles only count (Count and the stall count), and while the RSP is
+// halted an RCP cycle whose countdowns are not due only counts them down. A run of whole groups of the
+// loop (V R V R V) made of nothing else is done here at once, before the group's first cycle: every
+// count moves as far as the cycles one by one would have moved it, and IP7 is set when Count meets
+// Compare on the way (no stalled cycle looks at Cause). Nothing else can happen in such a run, so every
+// value anyone reads afterwards is what it would have been.
+inline void machine_skip_quiet_groups(Device* d) {
+    Vr4300Device* vr = &d->vr4300;
+    const u32 stall = vr->stall_count;
+    if (stall < 3 || !(vr->regs[kRegResumeSlot] | vr->flush) || !rsp_halted(&d->rsp)) return;
+    // An RCP cycle that finds a countdown at 0 does its event, so n cycles are quiet while n <= the
+    // countdown.
+    u64 groups = stall / 3;
+    groups = std::min(groups, d->ai.countdown / 2);
+    groups = std::min(groups, d->pi.dma_countdown / 2);
+    groups = std::min(groups, u64{d->vi.field_countdown} / 2);
+    if (groups == 0) return;
+    const u64 cycles = 3 * groups;
+    u64& count = vr->regs[kRegCp0 + Cp0::Count];
+    // The halved counts the cycles pass through: first to last, modulo 2^32 as Compare is compared.
+    const u32 first = static_cast<u32>((count + 1) >> 1);
+    const u32 last = static_cast<u32>((count + cycles) >> 1);
+    if (static_cast<u32>(vr->regs[kRegCp0 + Cp0::Compare]) - first <= last - first)
+        cause_set_bits(vr, kCauseCompareLine);
+    count += cycles;
+    vr->stall_count = static_cast<u32>(stall - cycles);
+    d->ai.countdown -= 2 * groups;
+    d->pi.dma_countdown -= 2 * groups;
+    d->vi.field_countdown -= static_cast<u32>(2 * groups);
+}
+
 struct MachineComponents {
     static void vr4300_cycle(Device* d) { ::vr4300_cycle(&d->vr4300); }  // the inline form of vr4300_advance_cycle
+    static void skip_quiet_groups(Device* d) { machine_skip_quiet_groups(d); }
     static bool rsp_halted(Device* d) { return ::rsp_halted(&d->rsp); }
     static void rsp_step(Device* d) { ::rsp_step(&d->rsp); }
     static void ai_event(Device* d) { ai_buffer_done_event(&d->ai); }
@@ -51,6 +85,8 @@ int machine_run_single_thread_with(Device* d) {
     d->run_loop_exit.entered = 1;
     try {
         for (;;) {
+            // Components of the real machine may do quiet groups at once; recording ones see every cycle.
+            if constexpr (requires { C::skip_quiet_groups(d); }) C::skip_quiet_groups(d);
             C::vr4300_cycle(d);
             machine_rcp_cycle_with<C>(d);
             C::vr4300_cycle(d);
