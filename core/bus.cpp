@@ -1,6 +1,7 @@
 #include "core/bus.h"
 
 #include "core/device.h"
+#include "core/run_loop.h"
 
 void region_tree_init(RegionTree* tree) {
     tree->nil = &tree->nodes[0];
@@ -103,7 +104,9 @@ int bus_load_word(Device* device, u32 address, u32* word) {
     }
     *word = 0;
     const RegionNode* region = bus_find_region(&device->regions, address);
-    return region ? region->read(region->record, address, word) : 0;
+    if (!region) return 0;
+    machine_rcp_catch_up(device);  // a register may tell a countdown, or a write arm one
+    return region->read(region->record, address, word);
 }
 
 int bus_store_word_masked(Device* device, u32 address, u32 data, u32 mask) {
@@ -114,7 +117,9 @@ int bus_store_word_masked(Device* device, u32 address, u32 data, u32 mask) {
         return 0;
     }
     const RegionNode* region = bus_find_region(&device->regions, address);
-    return region ? region->write(region->record, address, data & mask, mask) : 0;
+    if (!region) return 0;
+    machine_rcp_catch_up(device);
+    return region->write(region->record, address, data & mask, mask);
 }
 
 int bus_store_word(Device* device, u32 address, u32 value) {

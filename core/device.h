@@ -28,6 +28,13 @@ struct RunLoopExit {
     u32 entered;
 };
 
+// The RCP cycles the single-thread loop does as plain counting (core/run_loop.h): `quiet` of them are
+// still to come, and `granted` were granted when the run began. Both are 0 outside such a run.
+struct RcpQuietRun {
+    u64 quiet;
+    u64 granted;
+};
+
 struct RendezvousPoint {
     u8 waiting;
     PlatformMutex* mutex;
@@ -38,6 +45,7 @@ struct Device {
     Bus bus;
     RegionTree regions;
     RunLoopExit run_loop_exit;
+    RcpQuietRun rcp_quiet;
     Vr4300Device vr4300;
     AiDevice ai;
     DdDevice dd;

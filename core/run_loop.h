@@ -31,22 +31,40 @@ inline void machine_fp_state_save(HostFpState* state) { state->mxcsr = _mm_getcs
 inline void machine_fp_state_restore(const HostFpState* state) { _mm_setcsr(state->mxcsr); }
 inline void machine_fp_set_emulation_mode() { _mm_setcsr(kEmulationMxcsr); }
 
-// While the VR4300 is stalled its cycles only count (Count and the stall count), and while the RSP is
-// halted an RCP cycle whose countdowns are not due only counts them down. A run of whole groups of the
-// loop (V R V R V) made of nothing else is done here at once, before the group's first cycle: every
-// count moves as far as the cycles one by one would have moved it, and IP7 is set when Count meets
-// Compare on the way (no stalled cycle looks at Cause). Nothing else can happen in such a run, so every
-// value anyone reads afterwards is what it would have been.
+// While the RSP is halted, an RCP cycle in which no countdown is due does nothing but count the AI, PI
+// and VI countdowns down. The single-thread loop grants itself the run of such cycles up to the nearest
+// countdown and, within it, counts only how many are left (`RcpQuietRun`). The countdowns are brought up
+// to date when the run ends, when the loop is left, and before any device register is read or written
+// (the bus calls machine_rcp_catch_up), so whoever reads one finds it as the cycles one by one would
+// have left it; a write that arms a countdown or starts the RSP ends the run the same way.
+inline void machine_rcp_catch_up(Device* d) {
+    RcpQuietRun& run = d->rcp_quiet;
+    if (run.granted == 0) return;
+    const u64 done = run.granted - run.quiet;
+    d->ai.countdown -= done;
+    d->pi.dma_countdown -= done;
+    d->vi.field_countdown -= static_cast<u32>(done);
+    run.granted = 0;
+    run.quiet = 0;
+}
+
+// An RCP cycle that finds a countdown at 0 does its event, so n cycles are quiet while n <= every
+// countdown. A wrapped countdown, with nothing queued or pending, is far from 0 and never fires.
+inline void machine_rcp_grant_quiet_run(Device* d) {
+    if (!rsp_halted(&d->rsp)) return;
+    const u64 quiet = std::min({d->ai.countdown, d->pi.dma_countdown, u64{d->vi.field_countdown}});
+    d->rcp_quiet = {quiet, quiet};
+}
+
+// While the VR4300 is stalled its cycles only count (Count and the stall count). A run of whole groups
+// of the loop (V R V R V) made of stalled cycles and quiet RCP cycles is done here at once, before the
+// group's first cycle: Count and the stall count move as far as the cycles one by one would have moved
+// them, and IP7 is set when Count meets Compare on the way (no stalled cycle looks at Cause).
 inline void machine_skip_quiet_groups(Device* d) {
     Vr4300Device* vr = &d->vr4300;
     const u32 stall = vr->stall_count;
-    if (stall < 3 || !(vr->regs[kRegResumeSlot] | vr->flush) || !rsp_halted(&d->rsp)) return;
-    // An RCP cycle that finds a countdown at 0 does its event, so n cycles are quiet while n <= the
-    // countdown.
-    u64 groups = stall / 3;
-    groups = std::min(groups, d->ai.countdown / 2);
-    groups = std::min(groups, d->pi.dma_countdown / 2);
-    groups = std::min(groups, u64{d->vi.field_countdown} / 2);
+    if (stall < 3 || !(vr->regs[kRegResumeSlot] | vr->flush)) return;
+    const u64 groups = std::min(u64{stall / 3}, d->rcp_quiet.quiet / 2);
     if (groups == 0) return;
     const u64 cycles = 3 * groups;
     u64& count = vr->regs[kRegCp0 + Cp0::Count];
@@ -57,14 +75,14 @@ inline void machine_skip_quiet_groups(Device* d) {
         cause_set_bits(vr, kCauseCompareLine);
     count += cycles;
     vr->stall_count = static_cast<u32>(stall - cycles);
-    d->ai.countdown -= 2 * groups;
-    d->pi.dma_countdown -= 2 * groups;
-    d->vi.field_countdown -= static_cast<u32>(2 * groups);
+    d->rcp_quiet.quiet -= 2 * groups;
 }
 
 struct MachineComponents {
+    // The real machine's loop counts quiet RCP cycles and does stalled groups at once; components that
+    // record every unit of work (not derived from these) see every cycle.
+    static constexpr bool kQuietRuns = true;
     static void vr4300_cycle(Device* d) { ::vr4300_cycle(&d->vr4300); }  // the inline form of vr4300_advance_cycle
-    static void skip_quiet_groups(Device* d) { machine_skip_quiet_groups(d); }
     static bool rsp_halted(Device* d) { return ::rsp_halted(&d->rsp); }
     static void rsp_step(Device* d) { ::rsp_step(&d->rsp); }
     static void ai_event(Device* d) { ai_buffer_done_event(&d->ai); }
@@ -81,19 +99,41 @@ inline void machine_rcp_cycle_with(Device* d) {
 }
 
 template <class C>
+constexpr bool kQuietRunsOf = requires {
+    C::kQuietRuns;
+};
+
+// One RCP cycle of the loop: within a quiet run only its count; else the cycle itself after the
+// countdowns are brought up to date, and the next quiet run granted.
+template <class C>
+inline void machine_loop_rcp_cycle(Device* d) {
+    if constexpr (kQuietRunsOf<C>) {
+        if (d->rcp_quiet.quiet != 0) [[likely]] {
+            --d->rcp_quiet.quiet;
+            return;
+        }
+        machine_rcp_catch_up(d);
+        machine_rcp_cycle_with<C>(d);
+        machine_rcp_grant_quiet_run(d);
+    } else {
+        machine_rcp_cycle_with<C>(d);
+    }
+}
+
+template <class C>
 int machine_run_single_thread_with(Device* d) {
     d->run_loop_exit.entered = 1;
     try {
         for (;;) {
-            // Components of the real machine may do quiet groups at once; recording ones see every cycle.
-            if constexpr (requires { C::skip_quiet_groups(d); }) C::skip_quiet_groups(d);
+            if constexpr (kQuietRunsOf<C>) machine_skip_quiet_groups(d);
             C::vr4300_cycle(d);
-            machine_rcp_cycle_with<C>(d);
+            machine_loop_rcp_cycle<C>(d);
             C::vr4300_cycle(d);
-            machine_rcp_cycle_with<C>(d);
+            machine_loop_rcp_cycle<C>(d);
             C::vr4300_cycle(d);
         }
     } catch (const RunLoopQuit&) {
+        machine_rcp_catch_up(d);
         d->run_loop_exit.entered = 0;
         return 1;
     }
