@@ -16,97 +16,13 @@
 #include "rdp/combiner.h"
 #include "rdp/depth.h"
 #include "rdp/rdp.h"
-#include "rdp/texture_lod.h"
-#include "rdp/texture_sample.h"
+#include "rdp/span_texture.h"
 
 namespace {
 
 constexpr RdpGlobals& g = rdp_globals;
 
 constexpr i32 sar(u32 v, int n) { return static_cast<i32>(v) >> n; }
-
-enum class TextureWork { None, OneTexel, TwoTexels, NextTexel };
-
-// S, T and W of a pixel or a neighbour.
-struct TexPosition {
-    u32 s, t, w;
-    TexPosition operator+(const TexPosition& o) const { return {s + o.s, t + o.t, w + o.w}; }
-};
-
-TexCoord divide(const TexPosition& p) {
-    TexCoord out;
-    g.walker.texcoord_divide_routine(sar(p.s, 16), sar(p.t, 16), sar(p.w, 16), &out.s, &out.t);
-    return out;
-}
-
-// The texture work of each renderer, with the tiles it keeps from pixel to pixel and line to line.
-template <TextureWork kWork>
-struct TwoCycleTexture {
-    i32 tile_argument;
-    i32 first, second;            // the current pixel's tiles
-    i32 next_first, next_second;  // the next pixel's (next-texel renderer)
-    i32 held_fraction = 0;
-    TexelRegister next_texel1 = {0, 0, 0, 0};
-
-    explicit TwoCycleTexture(i32 tile)
-        : tile_argument(tile), first(tile), second((tile + 1) & 7), next_first(tile), next_second((tile + 1) & 7) {}
-
-    // The level of detail of pixel p from its divided coordinates and those of its x neighbour; the y
-    // neighbour is p plus the primitive's y steps.
-    TextureLod lod(TexCoord p, TexCoord x, const TexPosition& position) const {
-        const SpanSteps& steps = g.walker.steps;
-        const TexPosition dy = {static_cast<u32>(steps.ds_dy), static_cast<u32>(steps.dt_dy),
-                                static_cast<u32>(steps.dw_dy)};
-        return rdp_lod_of_neighbours(p, x, divide(position + dy));
-    }
-
-    void pixel(const TexPosition& p, const TexPosition& dx, i32 j) {
-        RdpTexelState& texels = g.texels;
-        const bool lod_needed = g.mode.lod_needed;
-        if constexpr (kWork == TextureWork::OneTexel || kWork == TextureWork::TwoTexels) {
-            const TexCoord c = divide(p);
-            if (lod_needed) {
-                const TextureLod l = lod(c, divide(p + dx), p);
-                g.span.lod_fraction = l.fraction;
-                if constexpr (kWork == TextureWork::OneTexel) {
-                    first = rdp_lod_one_tile(l, tile_argument, first);
-                } else {
-                    rdp_lod_two_tiles(l, tile_argument, &first, &second);
-                }
-            }
-            const i32 s = rdp_tex_coord_clamp16(c.s), t = rdp_tex_coord_clamp16(c.t);
-            rdp_texture_sample_to_texel0(s, t, first);
-            if constexpr (kWork == TextureWork::TwoTexels)
-                rdp_texture_sample_cycle1(&texels.texel1, &texels.texel0, s, t, second);
-        } else if constexpr (kWork == TextureWork::NextTexel) {
-            const TexPosition n = p + dx;
-            const TexCoord cn = divide(n);
-            if (j == 0) {
-                const TexCoord c = divide(p);
-                if (lod_needed) {
-                    const TextureLod l = lod(c, cn, p);
-                    g.span.lod_fraction = l.fraction;
-                    rdp_lod_two_tiles(l, tile_argument, &first, &second);
-                }
-                const i32 s = rdp_tex_coord_clamp16(c.s), t = rdp_tex_coord_clamp16(c.t);
-                rdp_texture_sample_to_texel0(s, t, first);
-                rdp_texture_sample_cycle1(&texels.texel1, &texels.texel0, s, t, second);
-            } else {
-                if (lod_needed) g.span.lod_fraction = held_fraction;
-                texels.texel0 = texels.next_texel;
-                texels.texel1 = next_texel1;
-            }
-            if (lod_needed) {
-                const TextureLod l = lod(cn, divide(n + dx), n);
-                held_fraction = l.fraction;
-                rdp_lod_two_tiles(l, tile_argument, &next_first, &next_second);
-            }
-            const i32 s = rdp_tex_coord_clamp16(cn.s), t = rdp_tex_coord_clamp16(cn.t);
-            rdp_texture_sample_cycle0(&texels.next_texel, s, t, next_first);
-            rdp_texture_sample_cycle1(&next_texel1, &texels.next_texel, s, t, next_second);
-        }
-    }
-};
 
 // The attributes in span-line order.
 struct Attributes {
@@ -162,9 +78,8 @@ void previous_pixel_shifts(u32 code) {
     }
 }
 
-template <TextureWork kWork>
+template <bool kTextured, TwoCycleTexels kTexels = TwoCycleTexels::OneTexel>
 void draw_spans_2cycle(i32 first_line, i32 last_line, i32 tile, i32 left_major) {
-    constexpr bool kTextured = kWork != TextureWork::None;
     const RenderMode& mode = g.mode;
     SpanSteps& steps = g.walker.steps;
     const u32 d = left_major ? 1 : ~0u;
@@ -181,7 +96,7 @@ void draw_spans_2cycle(i32 first_line, i32 last_line, i32 tile, i32 left_major) 
     }
     const u32 code = dz_code(delta);
     i32 rgb_dither = 7, alpha_dither = 0;
-    TwoCycleTexture<kWork> texture(tile);
+    TwoCycleTexture<kTexels> texture(tile);
     const u32 width = static_cast<u32>(g.regs.color_image.width);
     const i32* clamp = g.tables.Clamp9To8Table;
 
@@ -305,14 +220,14 @@ void draw_spans_2cycle(i32 first_line, i32 last_line, i32 tile, i32 left_major) 
 }  // namespace
 
 void rdp_draw_spans_2cycle_next_texel(i32 first_line, i32 last_line, i32 tile, i32 left_major) {
-    draw_spans_2cycle<TextureWork::NextTexel>(first_line, last_line, tile, left_major);
+    draw_spans_2cycle<true, TwoCycleTexels::NextTexel>(first_line, last_line, tile, left_major);
 }
 void rdp_draw_spans_2cycle_two_texels(i32 first_line, i32 last_line, i32 tile, i32 left_major) {
-    draw_spans_2cycle<TextureWork::TwoTexels>(first_line, last_line, tile, left_major);
+    draw_spans_2cycle<true, TwoCycleTexels::TwoTexels>(first_line, last_line, tile, left_major);
 }
 void rdp_draw_spans_2cycle_one_texel(i32 first_line, i32 last_line, i32 tile, i32 left_major) {
-    draw_spans_2cycle<TextureWork::OneTexel>(first_line, last_line, tile, left_major);
+    draw_spans_2cycle<true, TwoCycleTexels::OneTexel>(first_line, last_line, tile, left_major);
 }
 void rdp_draw_spans_2cycle_untextured(i32 first_line, i32 last_line, i32 tile, i32 left_major) {
-    draw_spans_2cycle<TextureWork::None>(first_line, last_line, tile, left_major);
+    draw_spans_2cycle<false>(first_line, last_line, tile, left_major);
 }
