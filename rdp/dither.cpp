@@ -51,10 +51,11 @@ void dither_values(i32 x, i32 y, i32* rgb_dither, i32* alpha_dither) {
     }
 }
 
-// 255 above 247, else up to the next multiple of 8, when the low bits exceed the dither value.
+// 255 above 247, else up to the next multiple of 8, when the low bits exceed the dither value. (No
+// early return: the low bits vary from pixel to pixel, so a branch would often be mispredicted.)
 i32 round_channel(i32 ch, i32 dither) {
-    if ((ch & 7) <= dither) return ch;
-    return ch > 247 ? 255 : (ch & 0xF8) + 8;
+    const i32 up = ch > 247 ? 255 : (ch & 0xF8) + 8;
+    return (ch & 7) > dither ? up : ch;
 }
 
 }  // namespace

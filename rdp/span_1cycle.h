@@ -1,0 +1,209 @@
+// The one-cycle span renderer: one function template, `rdp_draw_spans_1cycle<TextureWork>`, that walks
+// the valid lines of a primitive from the major-edge side to the minor-edge side and runs every pixel
+// through the fixed one-cycle pipeline:
+//
+//    1 coverage mask               7 shade alpha dither          12 blender (or colour on coverage)
+//    2 texture work (the hook)     8 frame-buffer read           13 RGB dither
+//    3 shade colour and z          9 depth stage                 14 colour write
+//    4 dither values              10 alpha compare               15 depth write
+//    5 combiner                   11 coverage gate               16 stepping
+//    6 pixel alpha rules
+//
+// A stage that rejects the pixel (9, 10, 11) ends its work; the stepping still happens. Steps 4 to 7
+// run for every pixel, so the generator advances for rejected pixels too.
+//
+// Texture work hook. The renderers differ only in step 2. `TextureWork` is a class with
+//   static constexpr bool kReadsCoordinates: the S, T, W accumulators are loaded, caught up with the
+//       scissor and stepped only when it is true (the untextured renderer neither reads nor steps them);
+//   explicit TextureWork(i32 tile): constructed once per call, before the first line, with the
+//       primitive's tile; it keeps what lives from pixel to pixel and line to line (the texel-0 and
+//       texel-1 tiles, a held LOD fraction);
+//   void fetch(const SpanTexelContext& p): step 2 of every pixel, before the shade colour; it writes
+//       `texel0`, `texel1` and `lod_fraction` as its renderer requires.
+#pragma once
+
+#include "rdp/blender.h"
+#include "rdp/combiner.h"
+#include "rdp/depth.h"
+
+// Texture coordinates in the accumulators' s.16 form.
+struct SpanCoords {
+    u32 s, t, w;
+};
+
+// What step 2 sees of the pixel.
+struct SpanTexelContext {
+    SpanCoords at;              // the pixel's S, T, W
+    SpanCoords step;            // their x steps, negated when x decreases
+    i32 j;                      // the pixel's step along the line, 0 to length
+    i32 length;                 // the line's last step
+    const SpanLine* next_line;  // line y + 1 when its `valid` is set, else null
+};
+
+// The untextured renderer's texture work: none.
+struct SpanNoTexture {
+    static constexpr bool kReadsCoordinates = false;
+    explicit SpanNoTexture(i32) {}
+    void fetch(const SpanTexelContext&) {}
+};
+
+// The attribute accumulators of a line, all wrapping at 32 bits.
+struct SpanAttributes {
+    u32 r, g, b, a, s, t, w, z;
+};
+
+template <class TextureWork>
+void rdp_draw_spans_1cycle(i32 first_line, i32 last_line, i32 tile, i32 left_major) {
+    RdpGlobals& g = rdp_globals;
+    const RenderMode& mode = g.mode;
+    SpanSteps& steps = g.walker.steps;
+    const bool increasing = left_major != 0;
+
+    // The x steps as stored and as used in the direction of drawing.
+    const bool primitive_z = mode.z_source_primitive != 0;
+    SpanAttributes stored{static_cast<u32>(steps.dr_dx), static_cast<u32>(steps.dg_dx),
+                          static_cast<u32>(steps.db_dx), static_cast<u32>(steps.da_dx),
+                          static_cast<u32>(steps.ds_dx), static_cast<u32>(steps.dt_dx),
+                          static_cast<u32>(steps.dw_dx), primitive_z ? 0u : static_cast<u32>(steps.dz_dx)};
+    auto directed = [increasing](u32 step) { return increasing ? step : 0u - step; };
+    const SpanAttributes dx{directed(stored.r), directed(stored.g), directed(stored.b), directed(stored.a),
+                            directed(stored.s), directed(stored.t), directed(stored.w), directed(stored.z)};
+    const u32 x_step = increasing ? 1u : ~0u;
+
+    // The primitive's depth: its own delta, and no depth steps for the rest of the primitive.
+    u32 delta;
+    if (primitive_z) {
+        delta = g.regs.primitive_depth.dz;
+        steps.dz_dx_coarse = 0;
+        steps.dz_dy_coarse = 0;
+    } else {
+        delta = static_cast<u32>(steps.dz_per_pixel) & 0xFFFF;
+    }
+    const u32 code = dz_code(delta);
+
+    // A dither-value routine that writes nothing leaves these.
+    i32 rgb_dither = 7, alpha_dither = 0;
+    TextureWork texture(tile);
+    const u32 width = static_cast<u32>(g.regs.color_image.width);
+    const u32 depth_base = g.regs.depth_image_address >> 1;
+    const DitherValueFn dither_values = g.walker.dither_value_routine;
+    const RgbDitherFn rgb_dither_routine = g.walker.rgb_dither_routine;
+    const PixelReadFn read = g.pixel.pixel_read_1cycle_routine;
+    const PixelWriteFn write = g.pixel.pixel_write_routine;
+    const u8(*coverage_info)[4] = g.tables.CoverageInfoTable;
+    const i32* clamp = g.tables.Clamp9To8Table;
+
+    for (i32 y = first_line; y <= last_line; ++y) {
+        const SpanLine& line = g.span_table.lines[y];
+        if (!line.valid) continue;
+        SpanAttributes at{static_cast<u32>(line.r),
+                          static_cast<u32>(line.g),
+                          static_cast<u32>(line.b),
+                          static_cast<u32>(line.a),
+                          0,
+                          0,
+                          0,
+                          primitive_z ? g.regs.primitive_depth.z : static_cast<u32>(line.z)};
+        if constexpr (TextureWork::kReadsCoordinates) {
+            at.s = static_cast<u32>(line.s);
+            at.t = static_cast<u32>(line.t);
+            at.w = static_cast<u32>(line.w);
+        }
+        u32 pixel = static_cast<u32>(y) * width + static_cast<u32>(line.rx);
+        u32 depth_index = depth_base + pixel;
+        const i32 length = increasing ? line.lx - line.rx : line.rx - line.lx;
+        if (length >= 0) rdp_build_line_coverage(line, left_major);
+
+        // Scissor catch-up: from the unscissored major edge to rx, in either direction by the step as
+        // stored times rx - unscissored_x, wrapping.
+        const u32 k = static_cast<u32>(line.rx) - static_cast<u32>(line.unscissored_x);
+        at.r += stored.r * k;
+        at.g += stored.g * k;
+        at.b += stored.b * k;
+        at.a += stored.a * k;
+        at.z += stored.z * k;
+        if constexpr (TextureWork::kReadsCoordinates) {
+            at.s += stored.s * k;
+            at.t += stored.t * k;
+            at.w += stored.w * k;
+        }
+        if (length < 0) continue;
+
+        const SpanLine& next = g.span_table.lines[y + 1];
+        const SpanLine* next_line = next.valid ? &next : nullptr;
+        u32 x = static_cast<u32>(line.rx);
+        i32 j = 0;
+        // Steps 1-15 of the pixel at x; a stage that rejects it returns. Inlined into the loop: as a
+        // call it costs the pipeline about a third of its speed.
+        auto draw_pixel = [&]() __attribute__((always_inline)) {
+            // 1: the coverage mask.
+            const u8* info = coverage_info[g.coverage.CoverageBuffer[x & 0x3FF]];
+            u32 coverage = info[0];
+            const u32 centre = info[1];
+
+            // 2: the texture work.
+            texture.fetch(SpanTexelContext{{at.s, at.t, at.w}, {dx.s, dx.t, dx.w}, j, length, next_line});
+
+            // 3: shade colour and z; a partly covered pixel is taken at its first covered sample.
+            RdpColor& shade = g.span.shade_color;
+            i32 z;
+            if (coverage == 8) {
+                shade.r = clamp[(static_cast<i32>(at.r) >> 16) & 0x1FF];
+                shade.g = clamp[(static_cast<i32>(at.g) >> 16) & 0x1FF];
+                shade.b = clamp[(static_cast<i32>(at.b) >> 16) & 0x1FF];
+                shade.a = clamp[(static_cast<i32>(at.a) >> 16) & 0x1FF];
+                z = static_cast<i32>(at.z >> 13);
+            } else {
+                const i32 ox = info[2], oy = info[3];
+                auto corrected = [ox, oy](u32 value, i32 dx_coarse, i32 dy_coarse) {
+                    return (dx_coarse * ox + dy_coarse * oy + ((static_cast<i32>(value) >> 14) << 2)) >> 4;
+                };
+                shade.r = clamp[corrected(at.r, steps.dr_dx_coarse, steps.dr_dy_coarse) & 0x1FF];
+                shade.g = clamp[corrected(at.g, steps.dg_dx_coarse, steps.dg_dy_coarse) & 0x1FF];
+                shade.b = clamp[corrected(at.b, steps.db_dx_coarse, steps.db_dy_coarse) & 0x1FF];
+                shade.a = clamp[corrected(at.a, steps.da_dx_coarse, steps.da_dy_coarse) & 0x1FF];
+                z = (steps.dz_dx_coarse * ox + steps.dz_dy_coarse * oy + static_cast<i32>((at.z >> 10) << 2)) >> 5;
+            }
+            // Bits 18-17 of z: 10 saturates, 11 (below zero) gives 0.
+            const u32 z_high = (static_cast<u32>(z) >> 17) & 3;
+            const u32 z18 = z_high < 2 ? static_cast<u32>(z) & 0x3FFFF : z_high == 2 ? 0x3FFFF : 0;
+
+            // 4-7: dither values, the combiner, the pixel alpha rules and the shade alpha dither.
+            dither_values(static_cast<i32>(x), y, &rgb_dither, &alpha_dither);
+            rdp_combine_pixel_one_cycle(alpha_dither, &coverage);
+
+            // 8-11: frame-buffer read, depth stage, alpha compare, coverage gate.
+            u32 memory_coverage;
+            read(pixel, &memory_coverage);
+            const DepthOutcome depth = rdp_depth_stage(z18, delta, code, depth_index, memory_coverage, &coverage);
+            if (!depth.pass) return;
+            if (mode.alpha_compare_enable && !rdp_alpha_compare_passes(g.combiner.pixel_color.a)) return;
+            if (mode.antialias_enable ? coverage == 0 : centre == 0) return;
+
+            // 12-15: blender, RGB dither, colour write, depth write.
+            i32 rgb[3];
+            rdp_blend_pixel_one_cycle(depth.blend, depth.overflow, rgb);
+            rgb_dither_routine(&rgb[0], &rgb[1], &rgb[2], rgb_dither);
+            write(pixel, rgb[0], rgb[1], rgb[2], depth.blend, coverage, memory_coverage);
+            if (mode.z_update_enable) rdp_depth_write(depth_index, z18, code);
+        };
+        for (; j <= length; ++j) {
+            draw_pixel();
+
+            // 16: stepping.
+            at.r += dx.r;
+            at.g += dx.g;
+            at.b += dx.b;
+            at.a += dx.a;
+            at.z += dx.z;
+            if constexpr (TextureWork::kReadsCoordinates) {
+                at.s += dx.s;
+                at.t += dx.t;
+                at.w += dx.w;
+            }
+            x += x_step;
+            pixel += x_step;
+            depth_index += x_step;
+        }
+    }
+}
