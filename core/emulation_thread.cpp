@@ -6,6 +6,7 @@
 #include "core/device.h"
 #include "core/run_loop.h"
 #include "core/thread.h"
+#include "debugger/debugger.h"
 
 u32 machine_thread_main(Device* device) {
     HostFpState entry;

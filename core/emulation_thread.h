@@ -14,6 +14,3 @@ int machine_join_thread(PlatformThread** thread);
 // core/two_thread.cpp
 int machine_run_rcp_thread(Device* device);
 u32 machine_run_vr4300_thread(Device* device);
-
-// debugger/debugger.cpp
-void debug_serve_then_run(Device* device);

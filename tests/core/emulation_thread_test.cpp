@@ -1,12 +1,15 @@
 #include "core/emulation_thread.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <xmmintrin.h>
 
 #include <thread>
 
 #include "core/run_loop.h"
 #include "core/thread.h"
+#include "support/debug_client.h"
 #include "support/machine.h"
 #include "support/null_host.h"
 
@@ -35,12 +38,24 @@ DevicePtr quitting_device(HostWindow* window) {
 }  // namespace
 
 TEST(EmulationThread, RestoresTheControlWordItFoundWhicheverLoopRan) {
-    for (int mode = 0; mode < 3; ++mode) {
+    for (int mode = 0; mode < 4; ++mode) {
         HostWindow window;
         DevicePtr device = quitting_device(&window);
         if (mode == 1) device->debugger_socket = -1;  // negative counts as no debugger
         if (mode == 2) device->multithread = 1;
+        int pair[2] = {-1, -1};
+        if (mode == 3) {
+            // A debugger with its ping already sent: the exchange answers it, then the loop runs.
+            ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+            ASSERT_TRUE(send_bytes(pair[1], be_words({0x5A3C9E17, 1, 0x10, 1})));
+            device->debugger_socket = pair[0];
+        }
         EXPECT_EQ(run_thread_main(device.get(), 0x7F80) & 0xFFC0, 0x7F80u) << mode;
+        if (mode == 3) {
+            EXPECT_EQ(receive_bytes(pair[1], 20).size(), 20u) << "the debugger's loop ran";
+            close(pair[0]);
+            close(pair[1]);
+        }
         EXPECT_EQ(device->vi.field_countdown, ~u32{0}) << "the loop ran to its first field";
         EXPECT_EQ(device->rendezvous.mutex, nullptr);
         EXPECT_EQ(device->rendezvous.semaphore, nullptr);

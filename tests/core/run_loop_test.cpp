@@ -7,24 +7,9 @@
 
 #include "support/machine.h"
 #include "support/null_host.h"
+#include "support/run_recorder.h"
 
 namespace {
-
-// Records the units of work in the order the loop calls them and quits after a number of RCP cycles:
-// V = VR4300 cycle, S = RSP step, A / P / I = AI, PI and VI events.
-struct Recorder {
-    static inline std::string log;
-    static inline int rcp_cycles_left = 0;
-    static void vr4300_cycle(Device*) { log += 'V'; }
-    static bool rsp_halted(Device* d) { return ::rsp_halted(&d->rsp); }
-    static void rsp_step(Device*) { log += 'S'; }
-    static void ai_event(Device*) { log += 'A'; }
-    static void pi_event(Device*) { log += 'P'; }
-    static void vi_event(Device*) {
-        log += 'I';
-        if (--rcp_cycles_left == 0) throw RunLoopQuit{};
-    }
-};
 
 // The real machine's RCP side with a VR4300 that only counts its cycles.
 struct CountingVr4300 : MachineComponents {
@@ -33,10 +18,9 @@ struct CountingVr4300 : MachineComponents {
 };
 
 std::string run_recorded(Device* d, int rcp_cycles) {
-    Recorder::log.clear();
-    Recorder::rcp_cycles_left = rcp_cycles;
-    EXPECT_EQ(machine_run_single_thread_with<Recorder>(d), 1);
-    return Recorder::log;
+    RunRecorder::start(rcp_cycles);
+    EXPECT_EQ(machine_run_single_thread_with<RunRecorder>(d), 1);
+    return RunRecorder::log;
 }
 
 }  // namespace
@@ -57,8 +41,8 @@ TEST(RunLoop, OverOneFieldPeriodTheVr4300Advances1562502Cycles) {
     // Stop at the first RCP cycle of the second period and count the VR4300 cycles since the first.
     run_recorded(device.get(), 1041668 + 1);
     size_t vr4300 = 0;
-    for (char c : Recorder::log) vr4300 += c == 'V';
-    EXPECT_EQ(Recorder::log.substr(0, 2), "VA");
+    for (char c : RunRecorder::log) vr4300 += c == 'V';
+    EXPECT_EQ(RunRecorder::log.substr(0, 2), "VA");
     EXPECT_EQ(vr4300 - 1, 1562502u);
 }
 
