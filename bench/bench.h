@@ -1,6 +1,8 @@
 // A tiny registry for benchmark cases: each prints its own figures.
 #pragma once
 
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -25,6 +27,14 @@ struct BenchRegistration {
 
 inline double bench_seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// CPU time of this thread: on a shared machine the wall clock also counts the time other processes hold
+// the core, so both figures are printed.
+inline double bench_thread_seconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
 }
 
 // Prints one figure line: "<case>: <value> <unit>".

@@ -54,14 +54,15 @@ BenchBoot::~BenchBoot() {
     if (device) device_release(device);
 }
 
-double bench_run_fields(Device* device, u32 fields) {
+BenchSeconds bench_run_fields(Device* device, u32 fields) {
     CountedFields::fields_left = fields;
     HostFpState host;
     machine_fp_state_save(&host);
     machine_fp_set_emulation_mode();
     const auto start = std::chrono::steady_clock::now();
+    const double thread_start = bench_thread_seconds();
     machine_run_single_thread_with<CountedFields>(device);
-    const double seconds = bench_seconds_since(start);
+    const BenchSeconds seconds{bench_seconds_since(start), bench_thread_seconds() - thread_start};
     machine_fp_state_restore(&host);
     return seconds;
 }

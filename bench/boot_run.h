@@ -26,5 +26,10 @@ struct BenchBoot {
     BenchBoot& operator=(const BenchBoot&) = delete;
 };
 
-// Runs the machine until `fields` VI field events have done their work; returns the wall-clock seconds.
-double bench_run_fields(Device* device, u32 fields);
+struct BenchSeconds {
+    double wall;
+    double thread;  // processor time of the running thread
+};
+
+// Runs the machine until `fields` VI field events have done their work.
+BenchSeconds bench_run_fields(Device* device, u32 fields);

@@ -21,7 +21,7 @@ ORVEX_BENCH(cartridge_headless) {
     }
     BenchBoot boot(std::move(cart));
     if (!boot.device) return;
-    const double seconds = bench_run_fields(boot.device, kBenchFields);
+    const double seconds = bench_run_fields(boot.device, kBenchFields).wall;
     bench_report("CPUADDU headless: VI fields per second", kBenchFields / seconds, "/s");
     bench_report("CPUADDU headless: VR4300 cycles per second", kBenchFields * kVr4300CyclesPerField / seconds / 1e6,
                  "M/s");

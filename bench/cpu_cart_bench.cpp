@@ -26,9 +26,11 @@ ORVEX_BENCH(cpu_cartridge) {
     // ORVEX_BENCH_FIELDS shortens the run, e.g. for counting instructions under a simulator.
     const char* wanted = std::getenv("ORVEX_BENCH_FIELDS");
     const u32 fields = wanted && std::atoi(wanted) > 0 ? static_cast<u32>(std::atoi(wanted)) : kBenchFields;
-    const double seconds = bench_run_fields(boot.device, fields);
+    const BenchSeconds time = bench_run_fields(boot.device, fields);
+    const double seconds = time.wall;
     const double fields_per_second = fields / seconds;
     bench_report("cpu cartridge: VI fields per second", fields_per_second, "/s");
+    bench_report("  per second of processor time", fields / time.thread, "/s");
     bench_report("cpu cartridge: VR4300 cycles per second", fields * kVr4300CyclesPerField / seconds / 1e6, "M/s");
     bench_report("cpu cartridge: ratio to the console's 60 fields/s", fields_per_second / kConsoleFieldsPerSecond, "x");
     const WorkloadRecord record = workload_record_of(boot.device);

@@ -2,7 +2,6 @@
 // cycles per second on a cached integer loop and on code fetched uncached from the boot ROM. The
 // console's processor runs 93.75 million cycles per second.
 #include <stdlib.h>
-#include <time.h>
 
 #include <fstream>
 #include <iterator>
@@ -14,14 +13,6 @@
 #include "vr4300/pipeline.h"
 
 namespace {
-
-// CPU time of this thread: on a shared machine the wall clock also counts the time other processes hold
-// the core, so both figures are printed.
-double thread_seconds() {
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec + t.tv_nsec * 1e-9;
-}
 
 std::vector<u8> program_bytes(const char* path) {
     std::ifstream in(std::string(ORVEX_PROGRAM_DIR) + "/" + path + ".bin", std::ios::binary);
@@ -75,10 +66,10 @@ void run_case(const char* name, const char* boot, const char* rdram) {
     const char* cycles = getenv("ORVEX_BENCH_RCP_CYCLES");
     C::limit = cycles && atoll(cycles) > 0 ? static_cast<u64>(atoll(cycles)) : 100'000'000;
     auto start = std::chrono::steady_clock::now();
-    double cpu_start = thread_seconds();
+    double cpu_start = bench_thread_seconds();
     machine_run_single_thread_with<C>(device);
     double seconds = bench_seconds_since(start);
-    double cpu_seconds = thread_seconds() - cpu_start;
+    double cpu_seconds = bench_thread_seconds() - cpu_start;
     bench_report(name, C::rcp_cycles * 1.5 / seconds / 1e6, "M cycles/s");
     bench_report("  per second of processor time", C::rcp_cycles * 1.5 / cpu_seconds / 1e6, "M cycles/s");
     device_release(device);
