@@ -200,3 +200,67 @@ void bench_textured(const char* name, u32 level, u32 modes_w0, u32 modes_w1, u32
 ORVEX_BENCH(rdp_two_cycle_textured) {
     bench_textured("rdp: two-cycle bilinear LOD pixels per second", 1, 0x112CF0, 0x30, 0x3C26A004, 0x181093FF);
 }
+
+// One-cycle shaded z: screen-sized shaded triangles with depth compare and update into a 16-bit image,
+// each in front of the one before so that every pixel passes and is written, with RGB dither (matrix
+// 0). The console's one-cycle peak is one pixel per co-processor cycle, 62.5 million pixels per second.
+namespace {
+
+// A shaded z-buffered triangle (0x0D) over (0, 0), (640, 0), (0, 480): the scissor leaves the whole
+// 320 x 240 screen. Red runs with x, green with y, blue is 128; depth starts at `z` and rises to the
+// right and down.
+std::vector<u32> shaded_screen_triangle(u32 z) {
+    std::vector<u32> words = {0x0D800000 | (480 << 2),           (480u << 2) << 16, 640u << 16, 0, 0, 0, 640u << 16,
+                              static_cast<u32>(-0x10000 * 4 / 3)};  // the minor edge: -4/3 pixel a line
+    const i32 one = 0x10000;
+    const i32 shade[4] = {0, 0, 128 * one, 255 * one};
+    const i32 shade_dx[4] = {one * 3 / 4, 0, 0, 0}, shade_dy[4] = {0, one, 0, 0};
+    const std::vector<u32> s = attribute_words(shade, shade_dx, shade_dy, shade_dy);
+    words.insert(words.end(), s.begin(), s.end());
+    words.insert(words.end(), {z, 0x00040000, 0x00040000, 0x00040000});  // Z, DzDx, DzDe, DzDy
+    return words;
+}
+
+}  // namespace
+
+ORVEX_BENCH(rdp_one_cycle_shade_z) {
+    Device* device = bench_machine();
+    if (!device) return;
+    const std::vector<u32> setup_words = {
+        0x3F10013F, 0x00100000,  // colour image: 16-bit, 320 wide, at 0x100000
+        0x3E000000, 0x00200000,  // depth image at 0x200000
+        0x2D000000, 0x005003C0,  // scissor (0, 0)-(320.0, 240.0)
+        0x2F000030, 0x00000030,  // one-cycle, RGB dither matrix 0, alpha dither off; z compare and update
+        0x3C8FFF1F, 0x88FFFF3C,  // combine: the shade colour and alpha, added alone
+    };
+    write_list(device, setup_words);
+    send_list(device, static_cast<u32>(setup_words.size()), 1);
+
+    // Each triangle 0x200 depth units in front of the one before.
+    constexpr u32 kTriangles = 200;
+    std::vector<u32> list;
+    for (u32 i = 0; i < kTriangles; ++i) {
+        const std::vector<u32> t = shaded_screen_triangle(0x70000000 - i * 0x00400000);
+        list.insert(list.end(), t.begin(), t.end());
+    }
+    write_list(device, list);
+    u8* depth = device->ri.rdram + 0x200000;
+    constexpr u32 kDepthBytes = 320 * 240 * 2;
+    std::vector<double> rates;
+    for (u32 run = 0; run < kRuns; ++run) {
+        std::memset(depth, 0xFF, kDepthBytes);
+        const double seconds = send_list(device, static_cast<u32>(list.size()), 1);
+        rates.push_back(double{kTriangles} * 320 * 240 / seconds / 1e6);
+    }
+    // Every pixel of the last triangle passed when drawing it alone over a cleared depth image leaves
+    // the same depth.
+    const std::vector<u8> drawn(depth, depth + kDepthBytes);
+    std::memset(depth, 0xFF, kDepthBytes);
+    const u32 words = static_cast<u32>(list.size() / kTriangles);
+    write_list(device, std::vector<u32>(list.end() - words, list.end()));
+    send_list(device, words, 1);
+    const bool all_passed = std::memcmp(drawn.data(), depth, kDepthBytes) == 0;
+    bench_report(all_passed ? "rdp: one-cycle shaded z pixels per second" : "rdp: one-cycle shaded z (NOT ALL PASSED)",
+                 median(rates), "M/s");
+    device_release(device);
+}

@@ -65,6 +65,17 @@ TEST(RdpBlender, Equation) {
     }
 }
 
+// Weights of 31 and 32 select the table's last row, whose quotients the hardware gets wrong for most
+// dividends; kept as built: (200 x 31 + 100 x 32) / 63 reads 170, not 149.
+TEST(RdpBlender, DivisionRow15KeptAsTheHardwareHasIt) {
+    RdpMachine m;
+    set_blender(kFogAlpha, kB255, 0);
+    g.regs.fog_color.a = 255;
+    i32 rgb[3];
+    rdp_blend_pixel_one_cycle(1, true, rgb);
+    EXPECT_EQ(rgb[0], 170);
+}
+
 // The one-minus-A cell is written before B reads it.
 TEST(RdpBlender, OneMinusAIsThisPixels) {
     RdpMachine m;
