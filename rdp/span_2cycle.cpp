@@ -78,8 +78,9 @@ void previous_pixel_shifts(u32 code) {
     }
 }
 
-template <bool kTextured, TwoCycleTexels kTexels = TwoCycleTexels::OneTexel>
+template <class TextureWork>
 void draw_spans_2cycle(i32 first_line, i32 last_line, i32 tile, i32 left_major) {
+    constexpr bool kTextured = TextureWork::kReadsCoordinates;
     const RenderMode& mode = g.mode;
     SpanSteps& steps = g.walker.steps;
     const u32 d = left_major ? 1 : ~0u;
@@ -96,7 +97,7 @@ void draw_spans_2cycle(i32 first_line, i32 last_line, i32 tile, i32 left_major) 
     }
     const u32 code = dz_code(delta);
     i32 rgb_dither = 7, alpha_dither = 0;
-    TwoCycleTexture<kTexels> texture(tile);
+    TextureWork texture(tile);
     const u32 width = static_cast<u32>(g.regs.color_image.width);
     const i32* clamp = g.tables.Clamp9To8Table;
 
@@ -136,6 +137,8 @@ void draw_spans_2cycle(i32 first_line, i32 last_line, i32 tile, i32 left_major) 
         }
         if (length < 0) continue;
 
+        const SpanLine& next = g.span_table.lines[y + 1];
+        const SpanLine* next_line = next.valid ? &next : nullptr;
         i32 x = line.rx;
         for (i32 j = 0; j <= length; ++j) {
             // 1. Coverage.
@@ -144,7 +147,7 @@ void draw_spans_2cycle(i32 first_line, i32 last_line, i32 tile, i32 left_major) 
             const u32 ox = info[2], oy = info[3];
 
             // 2. Texels.
-            if constexpr (kTextured) texture.pixel({at.s, at.t, at.w}, {dx.s, dx.t, dx.w}, j);
+            texture.fetch(SpanTexelContext{{at.s, at.t, at.w}, {dx.s, dx.t, dx.w}, j, length, next_line});
 
             // 3. Shade and z, corrected to the first covered sample of a partly covered pixel.
             i32 rgba[4];
@@ -220,14 +223,14 @@ void draw_spans_2cycle(i32 first_line, i32 last_line, i32 tile, i32 left_major) 
 }  // namespace
 
 void rdp_draw_spans_2cycle_next_texel(i32 first_line, i32 last_line, i32 tile, i32 left_major) {
-    draw_spans_2cycle<true, TwoCycleTexels::NextTexel>(first_line, last_line, tile, left_major);
+    draw_spans_2cycle<TwoCycleTexture<TwoCycleTexels::NextTexel>>(first_line, last_line, tile, left_major);
 }
 void rdp_draw_spans_2cycle_two_texels(i32 first_line, i32 last_line, i32 tile, i32 left_major) {
-    draw_spans_2cycle<true, TwoCycleTexels::TwoTexels>(first_line, last_line, tile, left_major);
+    draw_spans_2cycle<TwoCycleTexture<TwoCycleTexels::TwoTexels>>(first_line, last_line, tile, left_major);
 }
 void rdp_draw_spans_2cycle_one_texel(i32 first_line, i32 last_line, i32 tile, i32 left_major) {
-    draw_spans_2cycle<true, TwoCycleTexels::OneTexel>(first_line, last_line, tile, left_major);
+    draw_spans_2cycle<TwoCycleTexture<TwoCycleTexels::OneTexel>>(first_line, last_line, tile, left_major);
 }
 void rdp_draw_spans_2cycle_untextured(i32 first_line, i32 last_line, i32 tile, i32 left_major) {
-    draw_spans_2cycle<false>(first_line, last_line, tile, left_major);
+    draw_spans_2cycle<SpanNoTexture>(first_line, last_line, tile, left_major);
 }

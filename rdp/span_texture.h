@@ -10,19 +10,20 @@
 // Two-cycle mode fetches two texels per pixel from two tiles, and the next-texel renderer the next
 // pixel's pair one step ahead (at a line's end one step past it). Its level of detail compares the pixel
 // with its x and y neighbours.
+//
+// Each is a `TextureWork` of the renderer templates (rdp/span_1cycle.h): constructed once per primitive
+// with its tile, then `fetch` at step 2 of every pixel.
 #pragma once
 
+#include "rdp/span_1cycle.h"
 #include "rdp/texture_lod.h"
 #include "rdp/texture_sample.h"
 
-// S, T and W of a pixel or a neighbour, stepped as the hardware's adders wrap.
-struct TexPosition {
-    u32 s, t, w;
-    TexPosition operator+(const TexPosition& o) const { return {s + o.s, t + o.t, w + o.w}; }
-    TexPosition operator-(const TexPosition& o) const { return {s - o.s, t - o.t, w - o.w}; }
-};
+// Neighbours' coordinates, wrapping as the hardware's adders do.
+inline SpanCoords operator+(const SpanCoords& a, const SpanCoords& b) { return {a.s + b.s, a.t + b.t, a.w + b.w}; }
+inline SpanCoords operator-(const SpanCoords& a, const SpanCoords& b) { return {a.s - b.s, a.t - b.t, a.w - b.w}; }
 
-inline TexCoord rdp_span_divide(const TexPosition& p) {
+inline TexCoord rdp_span_divide(const SpanCoords& p) {
     TexCoord out;
     rdp_globals.walker.texcoord_divide_routine(static_cast<i32>(p.s) >> 16, static_cast<i32>(p.t) >> 16,
                                                static_cast<i32>(p.w) >> 16, &out.s, &out.t);
@@ -34,102 +35,93 @@ inline TexCoord rdp_span_divide(const TexPosition& p) {
 enum class OneCycleTexels { Texel0, NextTexel };
 
 template <OneCycleTexels kTexels>
-struct OneCycleTexture {
-    i32 tile_argument;
-    i32 tile0, tile1;         // the texel-0 and texel-1 tiles; they keep their values from line to line
-    i32 held_fraction = 0;    // the next pixel's LOD fraction
-    i32 length = 0;           // of the line being drawn
-    bool next_valid = false;  // the line below it is drawn
-    TexPosition next_start = {0, 0, 0};
+class OneCycleTexture {
+public:
+    static constexpr bool kReadsCoordinates = true;
 
-    explicit OneCycleTexture(i32 tile) : tile_argument(tile), tile0(tile), tile1(tile) {}
+    explicit OneCycleTexture(i32 tile) : tile_argument_(tile), tile0_(tile), tile1_(tile) {}
 
-    // Before the first pixel of line y, whose pixels run j = 0 .. line_length. A line past the span table
-    // counts as not valid.
-    void begin_line(i32 y, i32 line_length) {
-        length = line_length;
-        const u32 below = static_cast<u32>(y) + 1;
-        next_valid = below < kSpanTableLines && g().span_table.lines[below].valid;
-        if (next_valid) {
-            const SpanLine& next = g().span_table.lines[below];
-            next_start = {static_cast<u32>(next.s), static_cast<u32>(next.t), static_cast<u32>(next.w)};
-        }
-    }
-
-    void pixel(const TexPosition& p, const TexPosition& dx, i32 j) {
-        RdpGlobals& gl = g();
-        const bool lod_needed = gl.mode.lod_needed;
-        const TexPosition next = next_coordinates(p, dx, j);
+    void fetch(const SpanTexelContext& p) {
+        RdpGlobals& g = rdp_globals;
+        const bool lod_needed = g.mode.lod_needed;
+        const SpanCoords next = next_coordinates(p);
         if constexpr (kTexels == OneCycleTexels::Texel0) {
-            const TexCoord c = rdp_span_divide(p);
-            if (lod_needed) current_lod(rdp_span_divide(next), p, dx, j);
-            rdp_texture_sample_to_texel0(rdp_tex_coord_clamp16(c.s), rdp_tex_coord_clamp16(c.t), tile0);
+            const TexCoord c = rdp_span_divide(p.at);
+            if (lod_needed) current_lod(p, rdp_span_divide(next));
+            rdp_texture_sample_to_texel0(rdp_tex_coord_clamp16(c.s), rdp_tex_coord_clamp16(c.t), tile0_);
         } else {
             const TexCoord cn = rdp_span_divide(next);
-            if (j == 0) {
-                const TexCoord c = rdp_span_divide(p);
-                if (lod_needed) current_lod(cn, p, dx, j);
-                rdp_texture_sample_to_texel0(rdp_tex_coord_clamp16(c.s), rdp_tex_coord_clamp16(c.t), tile0);
+            if (p.j == 0) {
+                const TexCoord c = rdp_span_divide(p.at);
+                if (lod_needed) current_lod(p, cn);
+                rdp_texture_sample_to_texel0(rdp_tex_coord_clamp16(c.s), rdp_tex_coord_clamp16(c.t), tile0_);
             } else {
-                gl.texels.texel0 = gl.texels.texel1;
-                if (lod_needed) gl.span.lod_fraction = held_fraction;
+                g.texels.texel0 = g.texels.texel1;
+                if (lod_needed) g.span.lod_fraction = held_fraction_;
             }
-            if (lod_needed) next_lod(p, dx, j);
-            rdp_texture_sample_cycle0(&gl.texels.texel1, rdp_tex_coord_clamp16(cn.s), rdp_tex_coord_clamp16(cn.t),
-                                      tile1);
+            if (lod_needed) next_lod(p);
+            rdp_texture_sample_cycle0(&g.texels.texel1, rdp_tex_coord_clamp16(cn.s), rdp_tex_coord_clamp16(cn.t),
+                                      tile1_);
         }
     }
 
 private:
-    static RdpGlobals& g() { return rdp_globals; }
+    static SpanCoords start_of(const SpanLine& line) {
+        return {static_cast<u32>(line.s), static_cast<u32>(line.t), static_cast<u32>(line.w)};
+    }
 
-    bool line_end_uses_next_line(i32 j) const { return j == length && length >= 8 && next_valid; }
-
-    // The next pixel's coordinates: the next line's start at the end of a long line, else one step on.
-    TexPosition next_coordinates(const TexPosition& p, const TexPosition& dx, i32 j) const {
-        return line_end_uses_next_line(j) ? next_start : p + dx;
+    // The next pixel's coordinates: the next line's start at the end of a line of 8 or more pixels,
+    // else one step on.
+    static SpanCoords next_coordinates(const SpanTexelContext& p) {
+        const bool next_line_start = p.j == p.length && p.length >= 8 && p.next_line;
+        return next_line_start ? start_of(*p.next_line) : p.at + p.step;
     }
 
     // The current pixel's level of detail: its next coordinates (divided) against the far ones.
-    void current_lod(TexCoord next, const TexPosition& p, const TexPosition& dx, i32 j) {
-        TexPosition far;
-        if (!next_valid) {
-            far = p + dx + dx;
+    void current_lod(const SpanTexelContext& p, TexCoord next) {
+        const i32 j = p.j, length = p.length;
+        SpanCoords far;
+        if (!p.next_line) {
+            far = p.at + p.step + p.step;
         } else if (j == length && length >= 8) {
-            far = next_start + dx;
+            far = start_of(*p.next_line) + p.step;
         } else if ((j == length && length == 7) || (j == length - 1 && length >= 8)) {
-            far = p - dx;
+            far = p.at - p.step;
         } else {
-            far = p + dx + dx;
+            far = p.at + p.step + p.step;
         }
         const TextureLod lod = rdp_lod_of_pair(next, rdp_span_divide(far));
-        g().span.lod_fraction = lod.fraction;
-        tile0 = rdp_lod_one_tile(lod, tile_argument, tile0);
+        rdp_globals.span.lod_fraction = lod.fraction;
+        tile0_ = rdp_lod_one_tile(lod, tile_argument_, tile0_);
     }
 
-    // The next pixel's level of detail, relative to pixel j: held until that pixel is drawn.
-    void next_lod(const TexPosition& p, const TexPosition& dx, i32 j) {
-        const TexPosition two = p + dx + dx;
-        TexPosition near = two, far = two + dx;
-        if (next_valid) {
-            if (j == length) {
-                if (length == 6) {
-                    far = p;
-                } else {
-                    near = next_start + dx;
-                    far = near + dx;
-                }
+    // The next pixel's level of detail, from a near and a far set relative to pixel j: held until that
+    // pixel is drawn.
+    void next_lod(const SpanTexelContext& p) {
+        const i32 j = p.j, length = p.length;
+        SpanCoords near = p.at + p.step + p.step, far = near + p.step;
+        if (p.next_line) {
+            const SpanCoords next_start = start_of(*p.next_line);
+            if (j == length && length == 6) {
+                far = p.at;
+            } else if (j == length) {
+                near = next_start + p.step;
+                far = near + p.step;
             } else if (j == length - 1 && length >= 8) {
                 near = next_start;
-                far = next_start + dx;
+                far = next_start + p.step;
             } else if ((j == length - 1 && length == 7) || (j == length - 2 && length >= 8)) {
-                far = p;
+                far = p.at;
             }
         }
         const TextureLod lod = rdp_lod_of_pair(rdp_span_divide(near), rdp_span_divide(far));
-        held_fraction = lod.fraction;
-        tile1 = rdp_lod_one_tile(lod, tile_argument, tile1);
+        held_fraction_ = lod.fraction;
+        tile1_ = rdp_lod_one_tile(lod, tile_argument_, tile1_);
     }
+
+    i32 tile_argument_;
+    i32 tile0_, tile1_;      // the texel-0 and texel-1 tiles; they keep their values from line to line
+    i32 held_fraction_ = 0;  // the next pixel's LOD fraction
 };
 
 // ---- Two-cycle mode ------------------------------------------------------------------------------------
@@ -138,6 +130,8 @@ enum class TwoCycleTexels { OneTexel, TwoTexels, NextTexel };
 
 template <TwoCycleTexels kTexels>
 struct TwoCycleTexture {
+    static constexpr bool kReadsCoordinates = true;
+
     i32 tile_argument;
     i32 first, second;            // the current pixel's tiles
     i32 next_first, next_second;  // the next pixel's (next-texel renderer)
@@ -147,9 +141,10 @@ struct TwoCycleTexture {
     explicit TwoCycleTexture(i32 tile)
         : tile_argument(tile), first(tile), second((tile + 1) & 7), next_first(tile), next_second((tile + 1) & 7) {}
 
-    void begin_line(i32, i32) {}
-
-    void pixel(const TexPosition& p, const TexPosition& dx, i32 j) {
+    void fetch(const SpanTexelContext& context) {
+        const SpanCoords& p = context.at;
+        const SpanCoords& dx = context.step;
+        const i32 j = context.j;
         RdpTexelState& texels = rdp_globals.texels;
         const bool lod_needed = rdp_globals.mode.lod_needed;
         if constexpr (kTexels != TwoCycleTexels::NextTexel) {
@@ -168,7 +163,7 @@ struct TwoCycleTexture {
             if constexpr (kTexels == TwoCycleTexels::TwoTexels)
                 rdp_texture_sample_cycle1(&texels.texel1, &texels.texel0, s, t, second);
         } else {
-            const TexPosition n = p + dx;
+            const SpanCoords n = p + dx;
             const TexCoord cn = rdp_span_divide(n);
             if (j == 0) {
                 const TexCoord c = rdp_span_divide(p);
@@ -199,10 +194,10 @@ struct TwoCycleTexture {
 private:
     // Pixel p from its divided coordinates and those of its x neighbour; the y neighbour is p plus the
     // primitive's y steps.
-    static TextureLod lod(TexCoord p, TexCoord x, const TexPosition& position) {
+    static TextureLod lod(TexCoord p, TexCoord x, const SpanCoords& position) {
         const SpanSteps& steps = rdp_globals.walker.steps;
-        const TexPosition dy = {static_cast<u32>(steps.ds_dy), static_cast<u32>(steps.dt_dy),
-                                static_cast<u32>(steps.dw_dy)};
+        const SpanCoords dy = {static_cast<u32>(steps.ds_dy), static_cast<u32>(steps.dt_dy),
+                               static_cast<u32>(steps.dw_dy)};
         return rdp_lod_of_neighbours(p, x, rdp_span_divide(position + dy));
     }
 };

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "rdp_encode.h"
+#include "support/cart_builder.h"
 #include "texture_fixture.h"
 
 namespace {
@@ -55,7 +56,8 @@ struct Draw {
     }
 };
 
-// Two-cycle combiner adds of cycle 0 and cycle 1.
+// One-cycle: the add term alone; two-cycle: the adds of cycle 0 and cycle 1.
+CombineMode add_1cycle(u32 rgb, u32 alpha) { return combine_add(rgb, alpha); }
 CombineMode add_2cycle(u32 rgb0, u32 alpha0, u32 rgb1, u32 alpha1) {
     CombineMode c;
     c.rgb_add_0 = rgb0;
@@ -77,6 +79,46 @@ void load_red_and_green(Draw& d) {
         .set_texture_image(2, 1, kTexture + 0x102)
         .set_tile(1, {.line = 1, .tmem_address = 1})
         .load_tile(1, 0, 0, 0, 0);
+}
+
+// An I8 2 x 2 texture [0, 0; 0, 255] in tile 0.
+void load_i8_quad(Draw& d) {
+    const u8 quad[2][2] = {{0, 0}, {0, 255}};
+    for (u32 y = 0; y < 2; ++y)
+        for (u32 x = 0; x < 2; ++x) d.m.rdram()[kTexture + 0x200 + 8 * y + x] = quad[y][x];
+    d.list.set_texture_image(1, 8, kTexture + 0x200)
+        .set_tile(0, {.format = 4, .size = 1, .line = 1})
+        .load_tile(0, 0, 0, 7 << 2, 1 << 2)
+        .set_tile_size(0, 0, 0, 1 << 2, 1 << 2);
+}
+
+// Sixteen palette entries at TMEM word 0x100 and the colour-index nibbles 3 A F 0 1 2 7 C, loaded as
+// bytes through an 8-bit tile, drawn through a 4-bit colour-index tile 0.
+u16 palette_entry(u32 k) { return static_cast<u16>(0x2108 + 0x0842 * k); }
+constexpr u8 kNibbles[8] = {0x3, 0xA, 0xF, 0x0, 0x1, 0x2, 0x7, 0xC};
+void load_palette_texture(Draw& d) {
+    for (u32 k = 0; k < 16; ++k) store_be16(d.m.rdram() + kTexture + 0x400 + 2 * k, palette_entry(k));
+    for (u32 i = 0; i < 4; ++i)
+        d.m.rdram()[kTexture + 0x440 + i] = static_cast<u8>((kNibbles[2 * i] << 4) | kNibbles[2 * i + 1]);
+    d.list.set_texture_image(2, 16, kTexture + 0x400)
+        .set_tile(7, {.size = 0, .tmem_address = 0x100})
+        .load_tlut(7, 0, 0, 15 << 2, 0)
+        .set_texture_image(1, 4, kTexture + 0x440)
+        .set_tile(6, {.size = 1, .line = 1})
+        .load_tile(6, 0, 0, 3 << 2, 0)
+        .set_tile(0, {.format = 2, .size = 0, .line = 1})
+        .set_tile_size(0, 0, 0, 7 << 2, 0);
+}
+
+// A textured triangle (0x0A) shaped as a 16 x 8 rectangle, two mip levels, S stepping `dsdx` texels a
+// pixel.
+void lod_rectangle(Draw& d, double dsdx) {
+    RdpEdges e = rectangle_edges(0, 16, 0, 8);
+    e.level = 1;
+    RdpShade texture;
+    texture.dx[0] = s16(dsdx * 32);
+    texture.dy[1] = texture.de[1] = s16(dsdx * 32);
+    d.list.triangle(e, 0x0A, rdp_shade_words(texture));
 }
 
 // The 32-bit image row 0 pre-filled with 0x102030E0 + 0x01010100 x.
@@ -105,7 +147,90 @@ std::vector<Pixel> every(u32 w, u32 h, const std::function<u32(u32, u32)>& value
 
 u32 min3(u32 x) { return x < 3 ? x : 3; }
 
+// An RGBA16 texel as a fully covered 32-bit pixel.
+u32 as_32bit(u16 t) {
+    auto expand = [](u32 v) { return (v << 3) | (v >> 2); };
+    return (expand(t >> 11) << 24) | (expand((t >> 6) & 31) << 16) | (expand((t >> 1) & 31) << 8) | 0xE0;
+}
+
 const Case kCases[] = {
+    {"one-cycle, add = texel 0: every texel", 2, false,
+     [](Draw& d) { d.modes(kOneCycle).combine(add_1cycle(Cc::kTexel0, Cc::kTexel0)).rectangle(); },
+     every(4, 4, [](u32 x, u32 y) { return texel(x, y) | 1u; })},
+    {"one-cycle, add = texel 1: the next pixel's texel", 2, false,
+     [](Draw& d) { d.modes(kOneCycle).combine(add_1cycle(Cc::kTexel1, Cc::kTexel1)).rectangle(); },
+     every(4, 4, [](u32 x, u32 y) { return texel(min3(x + 1), y) | 1u; })},
+    {"one-cycle, add = texel 1, 16 x 2, right edge 15.75: a long line ends on the next line's start",
+     2,
+     true,
+     [](Draw& d) { d.modes(kOneCycle).combine(add_1cycle(Cc::kTexel1, Cc::kTexel1)).rectangle(63, 2 << 2); },
+     {{14, 0, wide_texel(15, 0) | 1u}, {15, 0, wide_texel(0, 1) | 1u}, {15, 1, wide_texel(15, 1) | 1u}}},
+    {"one-cycle, a 4-bit colour-index tile through the palette", 2, false,
+     [](Draw& d) {
+         load_palette_texture(d);
+         OtherModes m = kOneCycle;
+         m.tlut_enable = 1;
+         d.modes(m).combine(add_1cycle(Cc::kTexel0, Cc::kTexel0)).rectangle(8 << 2, 1 << 2);
+     },
+     every(8, 1, [](u32 x, u32) { return palette_entry(kNibbles[x]) | 1u; })},
+    {"one-cycle, the I8 quad at its centre: the upper triangle floors -254.5",
+     3,
+     false,
+     [](Draw& d) {
+         load_i8_quad(d);
+         d.modes({.sample_2x2 = 1}).combine(add_1cycle(Cc::kTexel0, Cc::kTexel0)).rectangle(4 << 2, 4 << 2, 16, 16);
+     },
+     {{0, 0, 0x000000E0}}},
+    {"one-cycle, the I8 quad at its centre with mid_texel: the average",
+     3,
+     false,
+     [](Draw& d) {
+         load_i8_quad(d);
+         d.modes({.sample_2x2 = 1, .mid_texel = 1})
+             .combine(add_1cycle(Cc::kTexel0, Cc::kTexel0))
+             .rectangle(4 << 2, 4 << 2, 16, 16);
+     },
+     {{0, 0, 0x404040E0}}},
+    {"one-cycle, point-sampled RGBA16 without bilerp: the YUV conversion with K = 0 keeps B", 2, false,
+     [](Draw& d) {
+         store_be16(d.m.rdram() + kTexture + 0x500, 0x4C87);
+         d.list.set_texture_image(2, 1, kTexture + 0x500).set_tile(0, {.line = 1}).load_tile(0, 0, 0, 0, 0);
+         set_modes(d.list, kOneCycle);
+         d.combine(add_1cycle(Cc::kTexel0, Cc::kTexel0)).rectangle();
+     },
+     every(4, 4, [](u32, u32) { return 0x18C7u; })},
+    {"one-cycle, a format-5 tile after an opaque texel: zero, point-sampled",
+     3,
+     false,
+     [](Draw& d) {
+         d.modes(kOneCycle).combine(add_1cycle(Cc::kTexel0, Cc::kTexel0)).rectangle(1 << 2, 1 << 2);
+         d.list.set_tile(0, {.format = 5, .line = 1});
+         d.list.texture_rectangle(0, 4, 0, 4 << 2, 4 << 2, 0, 0, 0x400, 0x400);
+     },
+     {{0, 0, as_32bit(texel(0, 0))}, {1, 0, 0x000000E0}, {3, 3, 0x000000E0}}},
+    {"one-cycle, a format-5 tile after an opaque texel: zero, bilinear",
+     3,
+     false,
+     [](Draw& d) {
+         d.modes({.sample_2x2 = 1}).combine(add_1cycle(Cc::kTexel0, Cc::kTexel0)).rectangle(1 << 2, 1 << 2);
+         d.list.set_tile(0, {.format = 5, .line = 1});
+         d.list.texture_rectangle(0, 4, 0, 4 << 2, 4 << 2, 8, 8, 0x400, 0x400);
+     },
+     {{1, 0, 0x000000E0}, {3, 3, 0x000000E0}}},
+    {"one-cycle LOD, 2 texels a pixel: level 1, tile 1", 3, false,
+     [](Draw& d) {
+         load_red_and_green(d);
+         d.modes({.lod_enable = 1}).combine(add_1cycle(Cc::kTexel0, Cc::kTexel0));
+         lod_rectangle(d, 2.0);
+     },
+     every(16, 8, [](u32, u32) { return 0x00FF00E0u; })},
+    {"one-cycle LOD, half a texel a pixel: magnified, tile 0", 3, false,
+     [](Draw& d) {
+         load_red_and_green(d);
+         d.modes({.lod_enable = 1}).combine(add_1cycle(Cc::kTexel0, Cc::kTexel0));
+         lod_rectangle(d, 0.5);
+     },
+     every(16, 8, [](u32, u32) { return 0xFF0000E0u; })},
     {"two-cycle, memory hand-over: the first blender cycle sees the previous pixel's read",
      3,
      false,
@@ -229,6 +354,147 @@ TEST(RdpTexturedDraw, CaseTable) {
             const u32 value = c.size == 3 ? m.word(at) : m.halfword(at);
             EXPECT_EQ(value, p.value) << c.name << " at (" << p.x << ", " << p.y << ")";
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The image and depth bytes of the first 24 lines and their extra bits, as one CRC.
+u32 drawing_crc(const RdpMachine& m, u32 bytes_per_pixel) {
+    std::vector<u8> bytes(m.rdram() + kImage, m.rdram() + kImage + kWidth * 24 * bytes_per_pixel);
+    bytes.insert(bytes.end(), m.rdram() + kDepth, m.rdram() + kDepth + kWidth * 24 * 2);
+    const u8* extra = rdp_globals.RdramExtraBits;
+    bytes.insert(bytes.end(), extra + kImage / 2, extra + kImage / 2 + kWidth * 24 * bytes_per_pixel / 2);
+    bytes.insert(bytes.end(), extra + kDepth / 2, extra + kDepth / 2 + kWidth * 24);
+    return cart_crc32(bytes.data(), bytes.size());
+}
+
+// Two overlapping sloped triangles, shaded, z-buffered and (when `textured`) textured, the second a few
+// pixels to the right and a little nearer, so that antialiased edges and the overlap blend.
+void sloped_triangles(Draw& d, bool textured) {
+    for (u32 i = 0; i < kWidth * 24; ++i) store_be16(d.m.rdram() + kDepth + 2 * i, 0xFFFF);
+    d.list.set_depth_image(kDepth);
+    for (u32 k = 0; k < 2; ++k) {
+        RdpEdges e;
+        e.yh = q4(2.25);
+        e.ym = q4(11.5);
+        e.yl = q4(19.75);
+        e.xh = e.xm = s16(4.3 + 3 * k);
+        e.dxhdy = s16(0.2);
+        e.dxmdy = s16(1.6);
+        e.xl = s16(4.3 + 3 * k + 1.6 * 9.25);
+        e.dxldy = s16(-1.3);
+        RdpShade shade;
+        const double start[4] = {200, 60, 30, 140 - 40.0 * k}, dx[4] = {-6.5, 3.25, 9.0, 4.5},
+                     dy[4] = {2.5, 7.0, -1.0, -3.0};
+        for (u32 c = 0; c < 4; ++c) {
+            shade.value[c] = s16(start[c]);
+            shade.dx[c] = s16(dx[c]);
+            shade.de[c] = shade.dy[c] = s16(dy[c] + 0.2 * dx[c]);
+        }
+        std::vector<u32> rest = rdp_shade_words(shade);
+        if (textured) {
+            RdpShade texture;
+            texture.value[0] = s16(8);
+            texture.value[1] = s16(4);
+            texture.dx[0] = s16(9.5);
+            texture.de[1] = texture.dy[1] = s16(7.25);
+            const std::vector<u32> t = rdp_shade_words(texture);
+            rest.insert(rest.end(), t.begin(), t.end());
+        }
+        const u32 z = static_cast<u32>(0x20000 - 0x40 * k) << 13;
+        rest.insert(rest.end(), {z, 0x80 << 13, 0x100 << 13, 0x100 << 13});
+        d.list.triangle(e, textured ? 0x0F : 0x0D, rest);
+    }
+}
+
+// The one-cycle combiner set as cycle 0 of a two-cycle pass, and as the one cycle.
+CombineMode shaded(bool textured, bool two_cycle) {
+    CombineMode c;
+    const u32 sub_a = textured ? Cc::kTexel0 : Cc::kShade, mul = textured ? Cc::kShade : Cc::kMulZero;
+    const u32 alpha_sub_a = textured ? Cc::kTexel0 : Cc::kAlphaZero;
+    if (two_cycle) {
+        c.rgb_sub_a_0 = sub_a;
+        c.rgb_mul_0 = mul;
+        c.rgb_add_0 = textured ? Cc::kAddZero : Cc::kShade;
+        c.alpha_sub_a_0 = alpha_sub_a;
+        c.alpha_mul_0 = Cc::kShade;
+        c.alpha_add_0 = textured ? Cc::kAlphaZero : Cc::kShade;
+        c.rgb_add_1 = Cc::kCombined;  // the second cycle passes the first through
+        c.alpha_add_1 = Cc::kCombined;
+    } else {
+        c.rgb_sub_a_1 = sub_a;
+        c.rgb_mul_1 = mul;
+        c.rgb_add_1 = textured ? Cc::kAddZero : Cc::kShade;
+        c.alpha_sub_a_1 = alpha_sub_a;
+        c.alpha_mul_1 = Cc::kShade;
+        c.alpha_add_1 = textured ? Cc::kAlphaZero : Cc::kShade;
+    }
+    return c;
+}
+
+// A two-cycle pass whose first blender cycle passes the pixel through (P = pixel, A = 0, M = pixel,
+// B = 255) and whose second blends as the one-cycle set with P = the first cycle's result draws exactly
+// what one-cycle mode draws.
+TEST(RdpTexturedDraw, ATwoCyclePassThroughDrawsAsOneCycle) {
+    for (bool textured : {false, true}) {
+        u32 crc[2];
+        for (u32 cycle : {0u, 1u}) {
+            RdpMachine m;
+            Draw d(m, 2);
+            OtherModes modes{.cycle_type = cycle,
+                             .sample_2x2 = textured,
+                             .rgb_dither_select = 0,
+                             .alpha_dither_select = 2,
+                             .blend_m_1 = 1,
+                             .image_read_enable = 1,
+                             .z_update_enable = 1,
+                             .z_compare_enable = 1,
+                             .antialias_enable = 1};
+            if (cycle == 0) {
+                modes.blend_m_0 = 1;  // alpha over: pixel, pixel alpha, memory, 1 - A
+            } else {
+                modes.blend_a_0 = 3;  // pixel, 0, pixel, 255
+                modes.blend_b_0 = 2;
+            }
+            d.modes(modes).combine(shaded(textured, cycle == 1));
+            sloped_triangles(d, textured);
+            m.run(d.list);
+            crc[cycle] = drawing_crc(m, 2);
+            u32 drawn = 0;
+            for (u32 x = 0; x < 40; ++x) drawn += m.halfword(kImage + 2 * (12 * kWidth + x)) != 0;
+            EXPECT_GT(drawn, 15u) << "textured " << textured << " cycle type " << cycle;
+        }
+        EXPECT_EQ(crc[0], crc[1]) << "textured " << textured;
+    }
+}
+
+// W = 0x7FFF divides by one: perspective changes nothing.
+TEST(RdpTexturedDraw, PerspectiveWithAConstantWOf0x7FFFDrawsAsWithout) {
+    for (u32 cycle : {0u, 1u}) {
+        u32 crc[2];
+        for (u32 perspective : {0u, 1u}) {
+            RdpMachine m;
+            Draw d(m, 2);
+            d.modes({.cycle_type = cycle, .perspective_enable = perspective, .sample_2x2 = 1})
+                .combine(cycle ? add_2cycle(Cc::kTexel0, Cc::kTexel0, Cc::kCombined, Cc::kCombined)
+                               : add_1cycle(Cc::kTexel0, Cc::kTexel0));
+            RdpEdges e = rectangle_edges(0, 24, 0, 12);
+            RdpShade texture;
+            texture.value[0] = s16(-20);
+            texture.value[1] = s16(3);
+            texture.value[2] = s16(0x7FFF);
+            texture.dx[0] = s16(5.5);
+            texture.dx[1] = s16(0.75);
+            texture.de[1] = texture.dy[1] = s16(6.25);
+            d.list.triangle(e, 0x0A, rdp_shade_words(texture));
+            m.run(d.list);
+            crc[perspective] = drawing_crc(m, 2);
+            EXPECT_NE(m.halfword(kImage + 2 * (5 * kWidth + 10)), 0) << "drawn";
+        }
+        EXPECT_EQ(crc[0], crc[1]) << "cycle type " << cycle;
     }
 }
 
