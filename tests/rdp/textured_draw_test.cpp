@@ -8,7 +8,10 @@
 #include <functional>
 
 #include "rdp_encode.h"
+#include "support/boot_machine.h"
 #include "support/cart_builder.h"
+#include "support/frame_reader.h"
+#include "support/vr4300_harness.h"
 #include "texture_fixture.h"
 
 namespace {
@@ -495,6 +498,59 @@ TEST(RdpTexturedDraw, PerspectiveWithAConstantWOf0x7FFFDrawsAsWithout) {
             EXPECT_NE(m.halfword(kImage + 2 * (5 * kWidth + 10)), 0) << "drawn";
         }
         EXPECT_EQ(crc[0], crc[1]) << "cycle type " << cycle;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A processor program sends the palette and mid-texel lists through DP START and END, waits for each
+// full sync's interrupt and reads the pixels back uncached (tests/rdp/programs/texture_lists.s).
+TEST(RdpTexturedDraw, SentByTheProcessorTheListsDrawAndSignalTheirEnd) {
+    Vr4300Harness h = Vr4300Harness::rdram("rdp/programs/texture_lists");
+    h.run();
+    ASSERT_TRUE(h.idle()) << h.dump();
+    constexpr u32 kResults = 0x200000;
+    for (u32 half = 0; half < 2; ++half) {
+        u64 expected = 0;
+        for (u32 x = 4 * half; x < 4 * half + 4; ++x) expected = (expected << 16) | (palette_entry(kNibbles[x]) | 1u);
+        EXPECT_EQ(h.rdram_doubleword(kResults + 8 * half), expected) << "palette line, pixels " << 4 * half << "-";
+    }
+    EXPECT_EQ(h.rdram_doubleword(kResults + 0x10), 0x404040E0u) << "the mid-texel pixel";
+    EXPECT_EQ(h.rdram_doubleword(kResults + 0x18) & 0x20, 0u) << "MI_INTR after the last acknowledgement";
+}
+
+}  // namespace
+
+namespace {
+
+// A cartridge writes a 32 x 32 texture, copies it 1:1 to (0, 0) in copy mode and draws it twice as large
+// at (64, 0) in one-cycle mode (tests/rdp/programs/texture_picture_cart.s); the window shows both. A frame
+// that differs is written to the build folder.
+TEST(RdpTexturedDraw, ACartridgeShowsTheTextureCopiedAndScaled) {
+    BootImages images(cart_build(load_program("rdp/programs/texture_picture_cart"), 0x80000400, "RDP TEXTURE"));
+    FrameReader reader;
+    DevicePtr device = make_device(reader.with_window(images.config(headless_config())));
+    const ::Frame frame = reader.run(device.get(), 6);
+    ASSERT_EQ(frame.width, 320u);
+    ASSERT_EQ(frame.height, 237u);
+    auto expand = [](u32 v) { return static_cast<u8>((v << 3) | (v >> 2)); };
+    // The texel (s, t) shows fields (s, t, (s + t) & 31).
+    auto shows_texel = [&](u32 x, u32 y, u32 s, u32 t) {
+        const u8* rgb = &frame.rgb[(y * frame.width + x) * 3];
+        return rgb[0] == expand(s) && rgb[1] == expand(t) && rgb[2] == expand((s + t) & 31);
+    };
+    u32 wrong = 0;
+    for (u32 y = 0; y < 32; ++y)
+        for (u32 x = 0; x < 32; ++x) wrong += !shows_texel(x, y, x, y);
+    for (u32 y = 0; y < 64; ++y)
+        for (u32 x = 0; x < 64; ++x) wrong += !shows_texel(64 + x, y, x >> 1, y >> 1);
+    EXPECT_EQ(wrong, 0u) << "pixels that differ";
+    if (wrong) {
+        const char* level = std::getenv("ORVEX_LEVEL");
+        frame_write_ppm(
+            std::string(ORVEX_BINARY_DIR) + "/rdp_texture_picture." + (level ? level : "sse2") + ".actual.ppm", frame);
     }
 }
 
