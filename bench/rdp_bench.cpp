@@ -264,3 +264,8 @@ ORVEX_BENCH(rdp_one_cycle_shade_z) {
                  median(rates), "M/s");
     device_release(device);
 }
+
+// One-cycle: texel 0 x shade, bilinear, no depth.
+ORVEX_BENCH(rdp_one_cycle_textured) {
+    bench_textured("rdp: one-cycle bilinear pixels per second", 0, 0x002CF0, 0x00, 0x3C121824, 0x8833FFFF);
+}
