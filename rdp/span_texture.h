@@ -17,7 +17,7 @@
 
 #include "rdp/span_1cycle.h"
 #include "rdp/texture_lod.h"
-#include "rdp/texture_sample.h"
+#include "rdp/texture_plan.h"
 
 // Neighbours' coordinates, wrapping as the hardware's adders do.
 inline SpanCoords operator+(const SpanCoords& a, const SpanCoords& b) { return {a.s + b.s, a.t + b.t, a.w + b.w}; }
@@ -48,20 +48,22 @@ public:
         if constexpr (kTexels == OneCycleTexels::Texel0) {
             const TexCoord c = rdp_span_divide(p.at);
             if (lod_needed) current_lod(p, rdp_span_divide(next));
-            rdp_texture_sample_to_texel0(rdp_tex_coord_clamp16(c.s), rdp_tex_coord_clamp16(c.t), tile0_);
+            texel0_plans_.sample(&g.texels.texel0, nullptr, rdp_tex_coord_clamp16(c.s), rdp_tex_coord_clamp16(c.t),
+                                 tile0_);
         } else {
             const TexCoord cn = rdp_span_divide(next);
             if (p.j == 0) {
                 const TexCoord c = rdp_span_divide(p.at);
                 if (lod_needed) current_lod(p, cn);
-                rdp_texture_sample_to_texel0(rdp_tex_coord_clamp16(c.s), rdp_tex_coord_clamp16(c.t), tile0_);
+                texel0_plans_.sample(&g.texels.texel0, nullptr, rdp_tex_coord_clamp16(c.s), rdp_tex_coord_clamp16(c.t),
+                                     tile0_);
             } else {
                 g.texels.texel0 = g.texels.texel1;
                 if (lod_needed) g.span.lod_fraction = held_fraction_;
             }
             if (lod_needed) next_lod(p);
-            rdp_texture_sample_cycle0(&g.texels.texel1, rdp_tex_coord_clamp16(cn.s), rdp_tex_coord_clamp16(cn.t),
-                                      tile1_);
+            texel1_plans_.sample(&g.texels.texel1, nullptr, rdp_tex_coord_clamp16(cn.s), rdp_tex_coord_clamp16(cn.t),
+                                 tile1_);
         }
     }
 
@@ -122,6 +124,8 @@ private:
     i32 tile_argument_;
     i32 tile0_, tile1_;      // the texel-0 and texel-1 tiles; they keep their values from line to line
     i32 held_fraction_ = 0;  // the next pixel's LOD fraction
+    SamplePlans<rdp_sample::Variant::ToTexel0> texel0_plans_;
+    SamplePlans<rdp_sample::Variant::Cycle0> texel1_plans_;
 };
 
 // ---- Two-cycle mode ------------------------------------------------------------------------------------
@@ -137,6 +141,9 @@ struct TwoCycleTexture {
     i32 next_first, next_second;  // the next pixel's (next-texel renderer)
     i32 held_fraction = 0;
     TexelRegister next_texel1 = {0, 0, 0, 0};  // the next pixel's second-cycle texel
+    SamplePlans<rdp_sample::Variant::ToTexel0> first_plans;
+    SamplePlans<rdp_sample::Variant::Cycle1> second_plans;
+    SamplePlans<rdp_sample::Variant::Cycle0> next_first_plans;
 
     explicit TwoCycleTexture(i32 tile)
         : tile_argument(tile), first(tile), second((tile + 1) & 7), next_first(tile), next_second((tile + 1) & 7) {}
@@ -159,9 +166,9 @@ struct TwoCycleTexture {
                 }
             }
             const i32 s = rdp_tex_coord_clamp16(c.s), t = rdp_tex_coord_clamp16(c.t);
-            rdp_texture_sample_to_texel0(s, t, first);
+            first_plans.sample(&texels.texel0, nullptr, s, t, first);
             if constexpr (kTexels == TwoCycleTexels::TwoTexels)
-                rdp_texture_sample_cycle1(&texels.texel1, &texels.texel0, s, t, second);
+                second_plans.sample(&texels.texel1, &texels.texel0, s, t, second);
         } else {
             const SpanCoords n = p + dx;
             const TexCoord cn = rdp_span_divide(n);
@@ -173,8 +180,8 @@ struct TwoCycleTexture {
                     rdp_lod_two_tiles(l, tile_argument, &first, &second);
                 }
                 const i32 s = rdp_tex_coord_clamp16(c.s), t = rdp_tex_coord_clamp16(c.t);
-                rdp_texture_sample_to_texel0(s, t, first);
-                rdp_texture_sample_cycle1(&texels.texel1, &texels.texel0, s, t, second);
+                first_plans.sample(&texels.texel0, nullptr, s, t, first);
+                second_plans.sample(&texels.texel1, &texels.texel0, s, t, second);
             } else {
                 if (lod_needed) rdp_globals.span.lod_fraction = held_fraction;
                 texels.texel0 = texels.next_texel;
@@ -186,8 +193,8 @@ struct TwoCycleTexture {
                 rdp_lod_two_tiles(l, tile_argument, &next_first, &next_second);
             }
             const i32 s = rdp_tex_coord_clamp16(cn.s), t = rdp_tex_coord_clamp16(cn.t);
-            rdp_texture_sample_cycle0(&texels.next_texel, s, t, next_first);
-            rdp_texture_sample_cycle1(&next_texel1, &texels.next_texel, s, t, next_second);
+            next_first_plans.sample(&texels.next_texel, nullptr, s, t, next_first);
+            second_plans.sample(&next_texel1, &texels.next_texel, s, t, next_second);
         }
     }
 

@@ -1,9 +1,10 @@
 // Texture coordinates and sampling: the two divides and the 16-bit clamp, wrap and mirror, and the
 // pipeline's clamp, filter and YUV conversion on texels placed in texture memory.
-#include "rdp/texture_sample.h"
-
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "rdp/texture_plan.h"
 #include "texture_fixture.h"
 
 namespace {
@@ -250,6 +251,64 @@ TEST(RdpTextureSample, TheSecondCycleTakesWeightsOrItsTexelFromTheFirst) {
     TexelRegister out = {-1, -1, -1, -1};
     rdp_texture_sample_cycle0(&out, 0, 0, 0);
     EXPECT_EQ(out, (TexelRegister{10, 10, 10, 10}));
+}
+
+}  // namespace
+
+namespace {
+
+// A plan, specialised or not, samples as the general pipeline: random texture memory, tiles, modes and
+// coordinates.
+TEST(RdpTextureSample, APlanSamplesAsTheGeneralPipeline) {
+    RdpMachine m;
+    std::mt19937 random(0x91A7);
+    for (u16& h : rdp_globals.texture.tmem.halfwords) h = static_cast<u16>(random());
+    u32 specialised = 0;
+    for (u32 round = 0; round < 6000; ++round) {
+        const u32 w1 = static_cast<u32>(random()) & 0x00FFFFFF;
+        m.run(RdpList()
+                  .command(0x35000000 | (static_cast<u32>(random()) & 0x00FFFFFF), (2u << 24) | w1)
+                  .command(0x32000000 | (static_cast<u32>(random()) & 0x00FFFFFF), (2u << 24) | random() % 0x1000000));
+        RenderMode& mode = rdp_globals.mode;
+        const u32 bits = static_cast<u32>(random());
+        mode.sample_2x2 = bits & 1;
+        mode.bilerp_cycle0 = (bits >> 1) & 1 || (bits >> 8) & 1;  // mostly set, so the fast copies run
+        mode.bilerp_cycle1 = (bits >> 2) & 1 || (bits >> 9) & 1;
+        mode.mid_texel = (bits >> 3) & 1;
+        mode.convert_one = (bits >> 4) & 1;
+        mode.tlut_enable = ((bits >> 5) & 7) == 0;
+        mode.tlut_type_ia = (bits >> 10) & 1;
+        const i32 s = static_cast<i32>(random() & 0xFFFF), t = static_cast<i32>(random() & 0xFFFF);
+        const TexelRegister other = {static_cast<i32>(random() & 0x1FF), static_cast<i32>(random() & 0x1FF),
+                                     static_cast<i32>(random() & 0x1FF), 7};
+        TexelRegister general = {1, 2, 3, 4}, planned = general;
+        using rdp_sample::Variant;
+        switch (round % 3) {
+            case 0: {
+                rdp_sample::texture_sample<Variant::ToTexel0>(&general, nullptr, s, t, 2);
+                const SamplePlan p = rdp_sample_plan<Variant::ToTexel0>(2);
+                specialised += p.sample != rdp_plan::general<Variant::ToTexel0>;
+                p.sample(p, &planned, nullptr, s, t);
+                break;
+            }
+            case 1: {
+                rdp_sample::texture_sample<Variant::Cycle0>(&general, nullptr, s, t, 2);
+                const SamplePlan p = rdp_sample_plan<Variant::Cycle0>(2);
+                specialised += p.sample != rdp_plan::general<Variant::Cycle0>;
+                p.sample(p, &planned, nullptr, s, t);
+                break;
+            }
+            default: {
+                rdp_sample::texture_sample<Variant::Cycle1>(&general, &other, s, t, 2);
+                const SamplePlan p = rdp_sample_plan<Variant::Cycle1>(2);
+                specialised += p.sample != rdp_plan::general<Variant::Cycle1>;
+                p.sample(p, &planned, &other, s, t);
+                break;
+            }
+        }
+        ASSERT_EQ(planned, general) << "round " << round << " tile fetch index "
+                                    << rdp_globals.texture.tiles[2].fetch_index;
+    }
 }
 
 }  // namespace
