@@ -44,21 +44,28 @@ inline void rdp_blend_equation(u32 set, i32 rgb[3]) {
     }
 }
 
-// One-cycle mode, set 0: the M colour for colour on coverage without overflow; P when the pixel is not
-// blended or is opaque over alpha-over weights; otherwise the blend equation.
-inline void rdp_blend_pixel_one_cycle(i32 blend, bool overflow, i32 rgb[3]) {
+// The blender stage of one set: the M colour for colour on coverage without overflow; P when the pixel
+// is not blended or is opaque over alpha-over weights; otherwise the blend equation. One-cycle mode runs
+// it with set 0, two-cycle mode's second blender cycle with set 1.
+inline void rdp_blend_stage(u32 set, i32 blend, bool overflow, i32 rgb[3]) {
     RdpGlobals& g = rdp_globals;
     const RenderMode& mode = g.mode;
     const BlenderInputTable& t = g.blender.inputs;
+    const bool alpha_over = set == 0 ? mode.blend0_is_alpha_over : mode.blend1_is_alpha_over;
     if (mode.color_on_coverage && !overflow) {
-        rgb[0] = *t.m_r[0];
-        rgb[1] = *t.m_g[0];
-        rgb[2] = *t.m_b[0];
-    } else if (!blend || (mode.blend0_is_alpha_over && g.combiner.pixel_color.a >= 255)) {
-        rgb[0] = *t.p_r[0];
-        rgb[1] = *t.p_g[0];
-        rgb[2] = *t.p_b[0];
+        rgb[0] = *t.m_r[set];
+        rgb[1] = *t.m_g[set];
+        rgb[2] = *t.m_b[set];
+    } else if (!blend || (alpha_over && g.combiner.pixel_color.a >= 255)) {
+        rgb[0] = *t.p_r[set];
+        rgb[1] = *t.p_g[set];
+        rgb[2] = *t.p_b[set];
     } else {
-        rdp_blend_equation(0, rgb);
+        rdp_blend_equation(set, rgb);
     }
+}
+
+// One-cycle mode: set 0.
+inline void rdp_blend_pixel_one_cycle(i32 blend, bool overflow, i32 rgb[3]) {
+    rdp_blend_stage(0, blend, overflow, rgb);
 }

@@ -46,24 +46,6 @@ void first_blender_cycle() {
     out.b = ((*t.p_b[0] * a + *t.m_b[0] * (b + 1)) >> 5) & 0xFF;
 }
 
-// The second blender cycle, set 1: the M colour on coverage without overflow, P when not blending or
-// opaque over alpha-over weights, else the blend equation.
-void second_blender_cycle(i32 blend, bool overflow, i32 rgb[3]) {
-    const RenderMode& mode = g.mode;
-    const BlenderInputTable& t = g.blender.inputs;
-    if (mode.color_on_coverage && !overflow) {
-        rgb[0] = *t.m_r[1];
-        rgb[1] = *t.m_g[1];
-        rgb[2] = *t.m_b[1];
-    } else if (!blend || (mode.blend1_is_alpha_over && g.combiner.pixel_color.a >= 255)) {
-        rgb[0] = *t.p_r[1];
-        rgb[1] = *t.p_g[1];
-        rgb[2] = *t.p_b[1];
-    } else {
-        rdp_blend_equation(1, rgb);
-    }
-}
-
 // The shifts of the first blender cycle, from the depth codes of this pixel and the previous one that
 // went through the depth stage; formed before the stage replaces the previous code.
 void previous_pixel_shifts(u32 code) {
@@ -194,7 +176,7 @@ void draw_spans_2cycle(i32 first_line, i32 last_line, i32 tile, i32 left_major) 
                 first_blender_cycle();
                 g.pixel.memory_color = g.pixel.memory_color_2cycle;
                 i32 rgb[3];
-                second_blender_cycle(outcome.blend, outcome.overflow, rgb);
+                rdp_blend_stage(1, outcome.blend, outcome.overflow, rgb);
                 g.walker.rgb_dither_routine(&rgb[0], &rgb[1], &rgb[2], rgb_dither);
                 g.pixel.pixel_write_routine(pixel, rgb[0], rgb[1], rgb[2], outcome.blend, coverage, memory_coverage);
                 if (mode.z_update_enable) rdp_depth_write(depth_index, z, code);
