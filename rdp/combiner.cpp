@@ -152,10 +152,9 @@ void rdp_combine_pixel_two_cycle(i32 alpha_dither, u32* coverage, i32* alpha_com
     const RenderMode& mode = g.mode;
     RdpCombinerState& combiner = g.combiner;
     const CombinerCycle first = rdp_combiner_evaluate(0);
-    combiner.combined_color.a = first.a;
     if (mode.alpha_compare_enable) {
         if (mode.key_enable) combiner.key_alpha = rdp_chroma_key(first);
-        const i32 p = rdp_combiner_alpha_weight();
+        const i32 p = rdp_combiner_alpha_weight(first.a);
         i32 value;
         if (mode.alpha_from_coverage) {
             value = mode.coverage_times_alpha ? (p * static_cast<i32>(*coverage) + 4) >> 3
@@ -174,9 +173,5 @@ void rdp_combine_pixel_two_cycle(i32 alpha_dither, u32* coverage, i32* alpha_com
     texels.texel0 = texels.texel1;
     texels.texel1 = texels.next_texel;
 
-    i32 bypass[3] = {0, 0, 0};
-    if (mode.key_enable) rdp_combiner_read_key_bypass(1, bypass);
-    const CombinerCycle second = rdp_combiner_evaluate(1);
-    rdp_combiner_store(second);
-    rdp_combiner_finish_pixel(second, bypass, alpha_dither, coverage);
+    rdp_combiner_finish_pixel(rdp_combiner_evaluate(1), 1, alpha_dither, coverage);
 }

@@ -66,8 +66,8 @@ inline i32 rdp_chroma_key(const CombinerCycle& c) {
 }
 
 // The clamped combined alpha, 255 counting as 256 so that an opaque alpha keeps the coverage whole.
-inline i32 rdp_combiner_alpha_weight() {
-    const i32 p = rdp_globals.tables.Clamp9To8Table[rdp_globals.combiner.combined_color.a & 0x1FF];
+inline i32 rdp_combiner_alpha_weight(i32 combined_alpha) {
+    const i32 p = rdp_globals.tables.Clamp9To8Table[combined_alpha & 0x1FF];
     return p == 255 ? 256 : p;
 }
 
@@ -77,35 +77,29 @@ inline i32 rdp_add_alpha_dither(i32 alpha, i32 dither) {
     return (sum & 0x100) ? 255 : sum;
 }
 
-// The values behind the cycle's R, G, B sub A entries: with the chroma key on, the pixel colour bypasses
-// the equation.
-inline void rdp_combiner_read_key_bypass(u32 k, i32 bypass[3]) {
-    const CombinerInputTable& t = rdp_globals.combiner.inputs;
-    bypass[0] = *t.r_sub_a[k];
-    bypass[1] = *t.g_sub_a[k];
-    bypass[2] = *t.b_sub_a[k];
-}
-
-// The pixel colour and alpha after the last cycle: the clamped colour (or the key bypass colour), then
-// coverage times alpha, alpha from coverage, the key alpha or the dithered alpha, and last the dither of
-// the shade alpha, which the blender reads; the combiner has read it undithered.
-inline void rdp_combiner_finish_pixel(const CombinerCycle& c, const i32 bypass[3], i32 alpha_dither, u32* coverage) {
+// The end of the last cycle, k: its result becomes `combined_color`, then the pixel colour and alpha
+// follow: the clamped colour, or with the chroma key the values behind the cycle's R, G, B sub A
+// entries (read before `combined_color` changes); then coverage times alpha, alpha from coverage, the
+// key alpha or the dithered alpha; last the dither of the shade alpha, which the blender reads and the
+// combiner has read undithered.
+inline void rdp_combiner_finish_pixel(const CombinerCycle& c, u32 k, i32 alpha_dither, u32* coverage) {
     RdpGlobals& g = rdp_globals;
     const RenderMode& mode = g.mode;
     const i32* clamp = g.tables.Clamp9To8Table;
     RdpColor& pixel = g.combiner.pixel_color;
-    const i32 p = rdp_combiner_alpha_weight();
     if (mode.key_enable) {
+        const CombinerInputTable& t = g.combiner.inputs;
+        pixel.r = clamp[*t.r_sub_a[k] & 0x1FF];
+        pixel.g = clamp[*t.g_sub_a[k] & 0x1FF];
+        pixel.b = clamp[*t.b_sub_a[k] & 0x1FF];
         g.combiner.key_alpha = rdp_chroma_key(c);
-        pixel.r = clamp[bypass[0] & 0x1FF];
-        pixel.g = clamp[bypass[1] & 0x1FF];
-        pixel.b = clamp[bypass[2] & 0x1FF];
     } else {
-        const RdpColor& combined = g.combiner.combined_color;
-        pixel.r = clamp[combined.r & 0x1FF];
-        pixel.g = clamp[combined.g & 0x1FF];
-        pixel.b = clamp[combined.b & 0x1FF];
+        pixel.r = clamp[(c.rgb[0] >> 8) & 0x1FF];
+        pixel.g = clamp[(c.rgb[1] >> 8) & 0x1FF];
+        pixel.b = clamp[(c.rgb[2] >> 8) & 0x1FF];
     }
+    rdp_combiner_store(c);
+    const i32 p = rdp_combiner_alpha_weight(c.a);
     const i32 t = (p * static_cast<i32>(*coverage) + 4) >> 3;
     if (mode.coverage_times_alpha) *coverage = static_cast<u32>(t >> 5) & 0xF;
     if (mode.alpha_from_coverage) {
@@ -122,9 +116,5 @@ inline void rdp_combiner_finish_pixel(const CombinerCycle& c, const i32 bypass[3
 
 // One-cycle mode: the cycle-1 entries once. The alpha compare then reads the pixel alpha.
 inline void rdp_combine_pixel_one_cycle(i32 alpha_dither, u32* coverage) {
-    i32 bypass[3] = {0, 0, 0};
-    if (rdp_globals.mode.key_enable) rdp_combiner_read_key_bypass(1, bypass);
-    const CombinerCycle c = rdp_combiner_evaluate(1);
-    rdp_combiner_store(c);
-    rdp_combiner_finish_pixel(c, bypass, alpha_dither, coverage);
+    rdp_combiner_finish_pixel(rdp_combiner_evaluate(1), 1, alpha_dither, coverage);
 }

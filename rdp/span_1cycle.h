@@ -25,6 +25,7 @@
 #include "rdp/blender.h"
 #include "rdp/combiner.h"
 #include "rdp/depth.h"
+#include "rdp/dither.h"
 
 // Texture coordinates in the accumulators' s.16 form.
 struct SpanCoords {
@@ -86,8 +87,9 @@ void rdp_draw_spans_1cycle(i32 first_line, i32 last_line, i32 tile, i32 left_maj
     TextureWork texture(tile);
     const u32 width = static_cast<u32>(g.regs.color_image.width);
     const u32 depth_base = g.regs.depth_image_address >> 1;
-    const DitherValueFn dither_values = g.walker.dither_value_routine;
+    DitherLine dither(g.walker.dither_value_routine, mode.dither_select);
     const RgbDitherFn rgb_dither_routine = g.walker.rgb_dither_routine;
+    const bool rgb_noise = mode.rgb_dither_select == 2;
     const PixelReadFn read = g.pixel.pixel_read_1cycle_routine;
     const PixelWriteFn write = g.pixel.pixel_write_routine;
     const u8(*coverage_info)[4] = g.tables.CoverageInfoTable;
@@ -128,6 +130,7 @@ void rdp_draw_spans_1cycle(i32 first_line, i32 last_line, i32 tile, i32 left_maj
             at.w += stored.w * k;
         }
         if (length < 0) continue;
+        dither.start_line(y, rgb_dither, alpha_dither);
 
         const SpanLine& next = g.span_table.lines[y + 1];
         const SpanLine* next_line = next.valid ? &next : nullptr;
@@ -169,7 +172,7 @@ void rdp_draw_spans_1cycle(i32 first_line, i32 last_line, i32 tile, i32 left_maj
             const u32 z18 = z_high < 2 ? static_cast<u32>(z) & 0x3FFFF : z_high == 2 ? 0x3FFFF : 0;
 
             // 4-7: dither values, the combiner, the pixel alpha rules and the shade alpha dither.
-            dither_values(static_cast<i32>(x), y, &rgb_dither, &alpha_dither);
+            dither.values(static_cast<i32>(x), y, &rgb_dither, &alpha_dither);
             rdp_combine_pixel_one_cycle(alpha_dither, &coverage);
 
             // 8-11: frame-buffer read, depth stage, alpha compare, coverage gate.
@@ -183,7 +186,7 @@ void rdp_draw_spans_1cycle(i32 first_line, i32 last_line, i32 tile, i32 left_maj
             // 12-15: blender, RGB dither, colour write, depth write.
             i32 rgb[3];
             rdp_blend_pixel_one_cycle(depth.blend, depth.overflow, rgb);
-            rgb_dither_routine(&rgb[0], &rgb[1], &rgb[2], rgb_dither);
+            rdp_rgb_dither_call(rgb_dither_routine, rgb_noise, &rgb[0], &rgb[1], &rgb[2], rgb_dither);
             write(pixel, rgb[0], rgb[1], rgb[2], depth.blend, coverage, memory_coverage);
             if (mode.z_update_enable) rdp_depth_write(depth_index, z18, code);
         };
