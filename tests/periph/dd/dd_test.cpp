@@ -244,3 +244,27 @@ TEST(Dd, IplDmaCopiesTheImageThenZerosToTheEndOfTheWindow) {
         EXPECT_EQ(std::vector<u8>(m.rdram(), m.rdram() + 16), c.expected) << std::hex << c.cart_addr;
     }
 }
+
+TEST(Dd, CartAddressOfABufferAcknowledgesItsStatusBitsWhenADiskIsPresent) {
+    struct Case {
+        bool disk;
+        u32 cart_addr;
+        u32 status_after;  // from 0x57000000: data request, C2, both interrupts, disk
+        bool line_after;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {true, 0x05000400, 0x13000000, false},  {true, 0x05000000, 0x43000000, false},
+        {true, 0x05000404, 0x57000000, true},   {true, 0x15000400, 0x57000000, true},
+        {false, 0x05000400, 0x56000000, true},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        DdMachine m(c.disk ? full_disk().bytes() : std::span<const u8>());
+        m.dd().regs[DdReg::ASIC_STATUS] = 0x57000000;
+        cause_set_bits(&m.d->vr4300, kCauseDdLine);
+        m.store(PI_CART_ADDR, c.cart_addr);
+        EXPECT_EQ(m.status(), c.status_after) << std::hex << c.cart_addr;
+        EXPECT_EQ(m.line(), c.line_after) << std::hex << c.cart_addr;
+    }
+}
