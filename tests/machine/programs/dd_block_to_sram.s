@@ -20,27 +20,9 @@ wait_seek:
     nop
     lui   $t0, 0x0100
     sw    $t0, 0x0510($s1)        # buffer manager: acknowledge the seek
-    lui   $t0, 0x8000
-    sw    $t0, 0x0510($s1)        # buffer manager: start block 0
-
-    lui   $s3, 0x0010             # RDRAM destination
-    li    $s4, 85
-    lui   $s5, 0x4000             # data request
-sector:
-    lw    $t0, 0x0508($s1)
-    and   $t0, $t0, $s5
-    beqz  $t0, sector
-    nop
-    lui   $t0, 0x0500
-    ori   $t0, $t0, 0x0400
-    sw    $t0, 0x0004($s2)        # PI_CART_ADDR: the sector buffer
-    sw    $s3, 0x0000($s2)        # PI_DRAM_ADDR
-    li    $t0, 215
-    jal   pi_dma
-    sw    $t0, 0x000C($s2)        # PI_WR_LEN: 216 bytes (in the delay slot)
-    addiu $s4, $s4, -1
-    bnez  $s4, sector
-    addiu $s3, $s3, 216
+    lui   $a0, 0x0010             # RDRAM destination
+    jal   dd_read_block
+    li    $a1, 216
 
     lui   $t0, 0x0010
     sw    $t0, 0x0000($s2)        # PI_DRAM_ADDR: the block
@@ -62,3 +44,5 @@ pi_dma:
     li    $t0, 0x2
     jr    $ra
     sw    $t0, 0x0010($s2)
+
+    .include "periph/dd/programs/read_block.inc"

@@ -11,7 +11,6 @@
 start:
     lui   $s0, 0xA020             # results
     lui   $s1, 0xA500             # 64DD registers at 0x05000500
-    lui   $s2, 0xA460             # PI registers
     mtc0  $zero, $12              # interrupts off
     mtc0  $zero, $11              # clears IP7 (Compare 0 matched the count at reset)
     mtc0  $zero, $13
@@ -29,32 +28,9 @@ wait_seek:
     nop
 
     mtc0  $zero, $12              # interrupts off
-    lui   $t0, 0x8000
-    sw    $t0, 0x0510($s1)        # buffer manager: start block 0
-    lui   $s3, 0x0030             # RDRAM destination
-    li    $s4, 85
-    lui   $s5, 0x4000             # data request
-sector:
-    lw    $t0, 0x0508($s1)        # status
-    and   $t0, $t0, $s5
-    beqz  $t0, sector
-    nop
-    lui   $t0, 0x0500
-    ori   $t0, $t0, 0x0400
-    sw    $t0, 0x0004($s2)        # PI_CART_ADDR: the sector buffer
-    sw    $s3, 0x0000($s2)        # PI_DRAM_ADDR
-    li    $t0, 215
-    sw    $t0, 0x000C($s2)        # PI_WR_LEN: 216 bytes
-wait_dma:
-    lw    $t0, 0x0010($s2)        # PI_STATUS
-    andi  $t0, $t0, 0x0001
-    bnez  $t0, wait_dma
-    nop
-    li    $t0, 0x2
-    sw    $t0, 0x0010($s2)        # acknowledge the PI
-    addiu $s4, $s4, -1
-    bnez  $s4, sector
-    addiu $s3, $s3, 216
+    lui   $a0, 0x0030             # RDRAM destination
+    jal   dd_read_block
+    li    $a1, 216
 
     lui   $t9, 0xA600
     jalr  $t9                     # the IPL ROM's routine
@@ -62,6 +38,8 @@ wait_dma:
 done:
     beq   $zero, $zero, done
     nop
+
+    .include "periph/dd/programs/read_block.inc"
 
     .org 0x180
 handler:
