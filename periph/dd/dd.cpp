@@ -30,7 +30,7 @@ u32 clock_pair(int high, int low) {
 void dd_seek(DdDevice* dd, u8 write_mode) {
     dd->regs[DdReg::TRACK] = dd->regs[DdReg::DATA] >> 16;
     dd_seek_track(dd);
-    dd->regs[DdReg::TRACK] |= 0x60000000;
+    dd->regs[DdReg::TRACK] |= kDdTrackSeekDone;
     dd->write_mode = write_mode;
 }
 

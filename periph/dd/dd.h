@@ -36,6 +36,8 @@ constexpr u32 HARD_RESET = 8;      // 0x05000520
 constexpr u32 ASIC_ID = 16;        // 0x05000540
 }  // namespace DdReg
 
+constexpr u32 kDdTrackSeekDone = 0x60000000;  // a seek leaves these bits over the track it took
+
 namespace DdAsicStatus {
 constexpr u32 DISK_CHANGE = 0x00010000;           // cleared by DdCommand::CLEAR_DISK_CHANGE
 constexpr u32 RESET = 0x00400000;                 // the hard reset leaves only this bit
@@ -91,7 +93,7 @@ struct DdZoneTables {
     u32 first_track[8];
 };
 extern const DdZoneTables DdZones;
-constexpr u64 kDdDiskImageSize = 0x435B0C0;  // where the last zone ends
+constexpr u64 kDdDiskImageSize = 0x435B0C0;  // a whole disk: where the last zone ends
 
 struct DdDevice {
     Device* device;

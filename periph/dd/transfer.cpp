@@ -34,10 +34,9 @@ constexpr u64 disk_end(const DdZoneTables& t) { return t.start[15] + u64{kZoneSt
 
 }  // namespace
 
-constexpr DdZoneTables kDdZoneTables = make_zone_tables();
-static_assert(kDdZoneTables.start[8] == 0x23196E0 && kDdZoneTables.start[15] == 0x4149200);
-static_assert(disk_end(kDdZoneTables) == kDdDiskImageSize);
-const DdZoneTables DdZones = kDdZoneTables;
+constexpr DdZoneTables DdZones = make_zone_tables();
+static_assert(DdZones.start[8] == 0x23196E0 && DdZones.start[15] == 0x4149200);
+static_assert(disk_end(DdZones) == kDdDiskImageSize);
 
 void dd_seek_track(DdDevice* dd) {
     const u32 track_register = dd->regs[DdReg::TRACK];
