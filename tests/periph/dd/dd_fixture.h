@@ -26,6 +26,7 @@ constexpr u32 DD_COUNTER = 0x0500051C;
 constexpr u32 DD_HARD_RESET = 0x05000520;
 constexpr u32 PI_DRAM_ADDR = 0x04600000;
 constexpr u32 PI_CART_ADDR = 0x04600004;
+constexpr u32 PI_RD_LEN = 0x04600008;
 constexpr u32 PI_WR_LEN = 0x0460000C;
 constexpr u32 PI_STATUS = 0x04600010;
 

@@ -164,6 +164,23 @@ TEST(Dd, ErrorTrackWriteModeAndCommands) {
     EXPECT_TRUE(u.line());
 }
 
+TEST(Dd, DiskWritesAreDroppedAndRunNoStep) {
+    DdMachine m(full_disk().bytes());
+    m.seek(158, true);
+    m.control(DdBmControl::START);
+    ASSERT_EQ(m.counter(), 2u);
+    const std::vector<u8> buffered = m.buffer(kDdSectorBufferSize);
+    std::memset(m.rdram(), 0x77, 256);
+    m.store(PI_CART_ADDR, kDdSectorBufferAddress);
+    m.store(PI_DRAM_ADDR, 0);
+    m.store(PI_RD_LEN, 215);
+    while (m.d->pi.dma_pending_length != 0) pi_dma_event(&m.d->pi);
+    EXPECT_EQ(m.counter(), 2u);
+    EXPECT_EQ(m.buffer(kDdSectorBufferSize), buffered);
+    EXPECT_EQ(m.status(), 0x01000000u) << "the acknowledge stands: no step raised the interrupt again";
+    EXPECT_FALSE(m.line());
+}
+
 TEST(Dd, BufferManagerResetClearsATransferAndTheAcknowledgeLowersTheLine) {
     DdMachine m(full_disk().bytes());
     m.store(DD_DATA, 0x009E0000);
