@@ -31,7 +31,7 @@ struct Attributes {
 
 // The first blender cycle, set 0: a plain shift, never the division table, with the previous pixel's
 // depth-code shifts when it blends by memory alpha.
-void first_blender_cycle() {
+[[gnu::always_inline]] inline void first_blender_cycle() {
     const BlenderInputTable& t = g.blender.inputs;
     g.blender.one_minus_a = ~*t.a[0] & 0xFF;
     i32 a = *t.a[0] >> 3;
@@ -82,6 +82,10 @@ void draw_spans_2cycle(i32 first_line, i32 last_line, i32 tile, i32 left_major) 
     TextureWork texture(tile);
     const u32 width = static_cast<u32>(g.regs.color_image.width);
     const i32* clamp = g.tables.Clamp9To8Table;
+    const DitherValueFn dither_values = g.walker.dither_value_routine;
+    const RgbDitherFn rgb_dither_routine = g.walker.rgb_dither_routine;
+    const PixelReadFn read = g.pixel.pixel_read_2cycle_routine;
+    const PixelWriteFn write = g.pixel.pixel_write_routine;
 
     for (i32 y = first_line; y <= last_line; ++y) {
         const SpanLine& line = g.span_table.lines[y];
@@ -159,11 +163,11 @@ void draw_spans_2cycle(i32 first_line, i32 last_line, i32 tile, i32 left_major) 
             }
 
             // 4-6. Dither values, both combiner cycles, the frame-buffer read.
-            g.walker.dither_value_routine(x, y, &rgb_dither, &alpha_dither);
+            dither_values(x, y, &rgb_dither, &alpha_dither);
             i32 alpha_compare_value = 0;
             rdp_combine_pixel_two_cycle(alpha_dither, &coverage, &alpha_compare_value);
             u32 memory_coverage = 0;
-            g.pixel.pixel_read_2cycle_routine(pixel, &memory_coverage);
+            read(pixel, &memory_coverage);
 
             // 7-9. Depth, alpha compare and the coverage gate.
             if (mode.first_blend_reads_memory_alpha) previous_pixel_shifts(code);
@@ -177,8 +181,8 @@ void draw_spans_2cycle(i32 first_line, i32 last_line, i32 tile, i32 left_major) 
                 g.pixel.memory_color = g.pixel.memory_color_2cycle;
                 i32 rgb[3];
                 rdp_blend_stage(1, outcome.blend, outcome.overflow, rgb);
-                g.walker.rgb_dither_routine(&rgb[0], &rgb[1], &rgb[2], rgb_dither);
-                g.pixel.pixel_write_routine(pixel, rgb[0], rgb[1], rgb[2], outcome.blend, coverage, memory_coverage);
+                rgb_dither_routine(&rgb[0], &rgb[1], &rgb[2], rgb_dither);
+                write(pixel, rgb[0], rgb[1], rgb[2], outcome.blend, coverage, memory_coverage);
                 if (mode.z_update_enable) rdp_depth_write(depth_index, z, code);
             } else {
                 g.pixel.memory_color = g.pixel.memory_color_2cycle;
