@@ -8,25 +8,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <random>
 
 #include "rdp_fixture.h"
+#include "rdp_soak.h"
 
 namespace {
 
-u64 fnv(u64 h, const void* data, size_t size) {
-    const u8* p = static_cast<const u8*>(data);
-    for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
-    return h;
-}
-
-class Soak {
+class Soak : public SoakRandom {
 public:
-    explicit Soak(u32 seed) : rng_(seed) {}
-
-    u32 word() { return static_cast<u32>(rng_()); }
-    u32 below(u32 n) { return word() % n; }
-    bool one_in(u32 n) { return below(n) == 0; }
+    using SoakRandom::SoakRandom;
 
     // Mostly near the end of RDRAM or its start, sometimes anywhere in the 24 bits.
     u32 image_address() {
@@ -96,9 +86,6 @@ public:
         for (u32& w : rest) w = word();
         list.triangle(e, number, rest);
     }
-
-private:
-    std::mt19937 rng_;
 };
 
 }  // namespace
@@ -135,10 +122,10 @@ TEST(RdpFillSoak, DigestOfRandomFillModeDrawing) {
     EXPECT_GT(carried, 0u) << "some lists ended inside a command";
     EXPECT_EQ(std::memcmp(neighbour.data(), &m.d->si, sizeof(SiDevice)), 0) << "the record behind RDRAM";
 
-    u64 h = 0xCBF29CE484222325ull;
-    h = fnv(h, m.rdram(), kRdramSize);
-    h = fnv(h, rdp_globals.RdramExtraBits, sizeof rdp_globals.RdramExtraBits);
-    h = fnv(h, m.d->rdp.regs, sizeof m.d->rdp.regs);
-    h = fnv(h, &rdp_globals.span_table, sizeof rdp_globals.span_table);
+    u64 h = kRdpDigestStart;
+    h = rdp_digest(h, m.rdram(), kRdramSize);
+    h = rdp_digest(h, rdp_globals.RdramExtraBits, sizeof rdp_globals.RdramExtraBits);
+    h = rdp_digest(h, m.d->rdp.regs, sizeof m.d->rdp.regs);
+    h = rdp_digest(h, &rdp_globals.span_table, sizeof rdp_globals.span_table);
     std::printf("digest rdp fill %016llx\n", static_cast<unsigned long long>(h));
 }

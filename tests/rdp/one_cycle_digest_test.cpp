@@ -9,28 +9,19 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <random>
 
 #include "rdp_encode.h"
+#include "rdp_soak.h"
 
 namespace {
 
 constexpr u32 kColor = 0x100000, kDepth = 0x110000, kSide = 64;
 constexpr u32 kColorBytes = kSide * kSide * 4, kDepthBytes = kSide * kSide * 2;
 
-u64 fnv(u64 h, const void* data, size_t size) {
-    const u8* p = static_cast<const u8*>(data);
-    for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
-    return h;
-}
-
-class Soak {
+class Soak : public SoakRandom {
 public:
-    explicit Soak(u32 seed) : rng_(seed) {}
+    using SoakRandom::SoakRandom;
 
-    u32 word() { return static_cast<u32>(rng_()); }
-    u32 below(u32 n) { return word() % n; }
-    bool one_in(u32 n) { return below(n) == 0; }
     template <size_t N>
     u32 pick(const u32 (&values)[N]) {
         return values[below(N)];
@@ -120,8 +111,6 @@ private:
             default: shade_z_triangle(list, e, s, z, dzdx, dzde, static_cast<u32>(step()) << 4); break;
         }
     }
-
-    std::mt19937 rng_;
 };
 
 }  // namespace
@@ -160,11 +149,11 @@ TEST(RdpOneCycleSoak, DigestOfRandomOneCycleDrawing) {
     EXPECT_GT(color_changed, kColorBytes / 2);
     EXPECT_GT(depth_changed, kDepthBytes / 2);
 
-    u64 h = 0xCBF29CE484222325ull;
-    h = fnv(h, after + kColor, kColorBytes);
-    h = fnv(h, after + kDepth, kDepthBytes);
-    h = fnv(h, rdp_globals.RdramExtraBits + kColor / 2, kColorBytes / 2);
-    h = fnv(h, rdp_globals.RdramExtraBits + kDepth / 2, kDepthBytes / 2);
-    h = fnv(h, &rdp_globals.dither.rdp_noise_seed, sizeof rdp_globals.dither.rdp_noise_seed);
+    u64 h = kRdpDigestStart;
+    h = rdp_digest(h, after + kColor, kColorBytes);
+    h = rdp_digest(h, after + kDepth, kDepthBytes);
+    h = rdp_digest(h, rdp_globals.RdramExtraBits + kColor / 2, kColorBytes / 2);
+    h = rdp_digest(h, rdp_globals.RdramExtraBits + kDepth / 2, kDepthBytes / 2);
+    h = rdp_digest(h, &rdp_globals.dither.rdp_noise_seed, sizeof rdp_globals.dither.rdp_noise_seed);
     std::printf("digest rdp one-cycle %016llx\n", static_cast<unsigned long long>(h));
 }

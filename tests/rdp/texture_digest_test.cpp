@@ -7,30 +7,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <random>
 
 #include "rdp_encode.h"
+#include "rdp_soak.h"
 
 namespace {
-
-u64 fnv(u64 h, const void* data, size_t size) {
-    const u8* p = static_cast<const u8*>(data);
-    for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
-    return h;
-}
 
 constexpr u32 kImage = 0x100000;
 constexpr u32 kDepth = 0x140000;
 constexpr u32 kTextures = 0x200000;  // 1 MB of random texels
 constexpr u32 kWidth = 128;
 
-class TextureSoak {
+class TextureSoak : public SoakRandom {
 public:
-    explicit TextureSoak(u32 seed) : rng_(seed) {}
-
-    u32 word() { return static_cast<u32>(rng_()); }
-    u32 below(u32 n) { return word() % n; }
-    bool one_in(u32 n) { return below(n) == 0; }
+    using SoakRandom::SoakRandom;
 
     void add_command(RdpList& list) {
         switch (below(16)) {
@@ -207,7 +197,6 @@ private:
         list.triangle(e, number, rest);
     }
 
-    std::mt19937 rng_;
     u32 cycle_type_ = 0;
     u32 image_size_ = 2;
 };
@@ -231,11 +220,11 @@ TEST(RdpTextureSoak, DigestOfRandomTexturedDrawing) {
         ASSERT_EQ(rdp_globals.fetch.rdp_stop_flag, 0) << "round " << round;
     }
 
-    u64 h = 0xCBF29CE484222325ull;
-    h = fnv(h, m.rdram(), kRdramSize);
-    h = fnv(h, rdp_globals.RdramExtraBits, sizeof rdp_globals.RdramExtraBits);
+    u64 h = kRdpDigestStart;
+    h = rdp_digest(h, m.rdram(), kRdramSize);
+    h = rdp_digest(h, rdp_globals.RdramExtraBits, sizeof rdp_globals.RdramExtraBits);
     u8 tmem[4096];
     for (u32 b = 0; b < 4096; ++b) tmem[b] = rdp_globals.texture.tmem.byte(b);
-    h = fnv(h, tmem, sizeof tmem);
+    h = rdp_digest(h, tmem, sizeof tmem);
     std::printf("digest rdp textured %016llx\n", static_cast<unsigned long long>(h));
 }

@@ -3,6 +3,7 @@
 # 0x100000, then the picture list (tests/rdp/rdp_picture.h) through DP START and END, then it waits.
     .set noreorder
     .set noat
+    .include "rdp/programs/dp_send_list.inc"
     .include "demo/video_320x240.inc"
     .text
 start:
@@ -10,14 +11,7 @@ start:
     video_320x240 0x0010
 
     # The picture, drawn by the rasteriser inside the DP_END store.
-    lui   $t2, 0xA410
-    la    $t4, list
-    lui   $t5, 0x1FFF
-    ori   $t5, $t5, 0xFFFF
-    and   $t4, $t4, $t5           # physical address
-    sw    $t4, 0x0($t2)           # DP_START
-    addiu $t4, $t4, list_end - list
-    sw    $t4, 0x4($t2)           # DP_END
+    dp_send_list list, list_end
 done:
     beq   $zero, $zero, done
     nop

@@ -5,21 +5,15 @@
 # STATUS, +0x18 DP CURRENT, +0x20 DP END, +0x28 MI_INTR and +0x30 Cause after the acknowledgement.
     .set noreorder
     .set noat
+    .include "rdp/programs/dp_send_list.inc"
     .text
 start:
     mtc0  $zero, $12            # interrupts off: the line is only looked at
     lui   $t0, 0xA020           # results
     lui   $t1, 0xA430           # MI
-    lui   $t2, 0xA410           # DP
     li    $t3, 0x800            # MI_INTR_MASK: set DP
     sw    $t3, 0xC($t1)
-    la    $t4, list
-    lui   $t5, 0x1FFF
-    ori   $t5, $t5, 0xFFFF
-    and   $t4, $t4, $t5         # physical address
-    sw    $t4, 0x0($t2)         # DP_START
-    addiu $t4, $t4, list_end - list
-    sw    $t4, 0x4($t2)         # DP_END: the rasteriser draws the list here
+    dp_send_list list, list_end   # drawn inside the DP_END store
     lw    $t6, 0x8($t1)         # MI_INTR
     sd    $t6, 0x00($t0)
     mfc0  $t6, $13              # Cause

@@ -4,6 +4,7 @@
 # with red 0 + 1.0 a pixel, green 0 + 1.0 a line and blue 128, so that pixel (x, y) shows (x, y, 128).
     .set noreorder
     .set noat
+    .include "rdp/programs/dp_send_list.inc"
     .include "demo/video_320x240.inc"
     .text
 start:
@@ -11,14 +12,7 @@ start:
     ori   $t1, $zero, 0x0003
     sw    $t1, 0x0000($t0)        # VI_STATUS: 32-bit pixels
 
-    lui   $t2, 0xA410
-    la    $t4, list
-    lui   $t5, 0x1FFF
-    ori   $t5, $t5, 0xFFFF
-    and   $t4, $t4, $t5           # physical address
-    sw    $t4, 0x0($t2)           # DP_START
-    addiu $t4, $t4, list_end - list
-    sw    $t4, 0x4($t2)           # DP_END: drawn inside the store
+    dp_send_list list, list_end   # drawn inside the DP_END store
 done:
     beq   $zero, $zero, done
     nop

@@ -5,6 +5,7 @@
 # depth 7.
     .set noreorder
     .set noat
+    .include "rdp/programs/dp_send_list.inc"
     .text
 start:
     mtc0  $zero, $12            # interrupts off: MI_INTR is polled
@@ -16,13 +17,7 @@ start:
     lui   $t2, 0xA410           # DP
     ori   $t3, $zero, 0x1
     sw    $t3, 0xC($t2)         # DP_STATUS: commands from RDRAM
-    la    $t4, list
-    lui   $t5, 0x1FFF
-    ori   $t5, $t5, 0xFFFF
-    and   $t4, $t4, $t5         # physical address
-    sw    $t4, 0x0($t2)         # DP_START
-    addiu $t4, $t4, list_end - list
-    sw    $t4, 0x4($t2)         # DP_END
+    dp_send_list list, list_end   # drawn inside the DP_END store
     lui   $t1, 0xA430           # MI
 wait:
     lw    $t6, 0x8($t1)         # MI_INTR

@@ -5,6 +5,7 @@
 # point-sampled, at (64, 0) in one-cycle mode. Then it waits.
     .set noreorder
     .set noat
+    .include "rdp/programs/dp_send_list.inc"
     .include "demo/video_320x240.inc"
     .text
 start:
@@ -37,14 +38,7 @@ texel:
     nop
 
     # The list, drawn by the rasteriser inside the DP_END store.
-    lui   $t2, 0xA410
-    la    $t4, list
-    lui   $t5, 0x1FFF
-    ori   $t5, $t5, 0xFFFF
-    and   $t4, $t4, $t5           # physical address
-    sw    $t4, 0x0($t2)           # DP_START
-    addiu $t4, $t4, list_end - list
-    sw    $t4, 0x4($t2)           # DP_END
+    dp_send_list list, list_end
 done:
     beq   $zero, $zero, done
     nop
