@@ -9,16 +9,28 @@ namespace {
 std::atomic_ref<u64> cause_word(Vr4300Device* vr4300) { return std::atomic_ref<u64>(vr4300_cause(vr4300)); }
 std::atomic_ref<u32> intr_word(Vr4300Device* vr4300) { return std::atomic_ref<u32>(vr4300->mi.intr); }
 
-u32 read_mask(Vr4300Device* vr4300) {
-    return std::atomic_ref<u32>(vr4300->mi.intr_mask).load(std::memory_order_relaxed);
-}
+std::atomic_ref<u32> mask_word(Vr4300Device* vr4300) { return std::atomic_ref<u32>(vr4300->mi.intr_mask); }
 
-// The line is computed from the caller's own new MI_INTR value.
+u32 read_mask(Vr4300Device* vr4300) { return mask_word(vr4300).load(std::memory_order_relaxed); }
+
+// The line is computed from the caller's own new MI_INTR value. In two-thread mode a raise on one thread
+// and a clear or mask change on the other can each write the line from a value the other has already
+// changed, and the later write would leave the line wrong until the next update. So after its Cause
+// update each caller reads MI_INTR and MI_INTR_MASK again and redoes the update until they agree with
+// it: the last update to Cause then sees both final words. These accesses are sequentially consistent,
+// which on x86-64 costs nothing beyond the locked Cause update.
 void update_line(Vr4300Device* vr4300, u32 intr) {
-    if (intr & read_mask(vr4300))
-        cause_set_bits(vr4300, kCauseMiLine);
-    else
-        cause_clear_bits(vr4300, kCauseMiLine);
+    bool raised = (intr & mask_word(vr4300).load(std::memory_order_seq_cst)) != 0;
+    for (;;) {
+        if (raised)
+            cause_set_bits(vr4300, kCauseMiLine);
+        else
+            cause_clear_bits(vr4300, kCauseMiLine);
+        const u32 now =
+            intr_word(vr4300).load(std::memory_order_seq_cst) & mask_word(vr4300).load(std::memory_order_seq_cst);
+        if ((now != 0) == raised) return;
+        raised = !raised;
+    }
 }
 
 template <class Rule>
@@ -28,7 +40,7 @@ u32 update_intr(Vr4300Device* vr4300, Rule rule) {
     u32 next;
     do {
         next = rule(old);
-    } while (!intr.compare_exchange_weak(old, next, std::memory_order_acq_rel, std::memory_order_relaxed));
+    } while (!intr.compare_exchange_weak(old, next, std::memory_order_seq_cst, std::memory_order_relaxed));
     return next;
 }
 
@@ -36,11 +48,11 @@ u32 update_intr(Vr4300Device* vr4300, Rule rule) {
 
 // A set bit may make an interrupt due: DC looks again.
 void cause_set_bits(Vr4300Device* vr4300, u64 bits) {
-    cause_word(vr4300).fetch_or(bits, std::memory_order_acq_rel);
+    cause_word(vr4300).fetch_or(bits, std::memory_order_seq_cst);
     vr4300_attend_dc(vr4300);
 }
 void cause_clear_bits(Vr4300Device* vr4300, u64 bits) {
-    cause_word(vr4300).fetch_and(~bits, std::memory_order_acq_rel);
+    cause_word(vr4300).fetch_and(~bits, std::memory_order_seq_cst);
 }
 
 void mi_raise_interrupt(Vr4300Device* vr4300, u32 bits) {
@@ -87,7 +99,8 @@ int mi_reg_read(void* record, u32 address, u32* word) {
     switch ((address - kMiRegionStart) >> 2) {
         case MiReg::MODE: *word = vr4300->mi.mode; break;
         case MiReg::VERSION: *word = vr4300->mi.version; break;
-        case MiReg::INTR: *word = intr_word(vr4300).load(std::memory_order_relaxed); break;
+        // Acquire: a processor that polls for an interrupt finds what its source did before raising it.
+        case MiReg::INTR: *word = intr_word(vr4300).load(std::memory_order_acquire); break;
         case MiReg::INTR_MASK: *word = read_mask(vr4300); break;
     }
     return 0;
@@ -109,8 +122,8 @@ int mi_reg_write(void* record, u32 address, u32 data, u32 mask) {
                 else if (data & pair.set)
                     intr_mask |= pair.bit;
             }
-            std::atomic_ref<u32>(vr4300->mi.intr_mask).store(intr_mask, std::memory_order_relaxed);
-            update_line(vr4300, intr_word(vr4300).load(std::memory_order_relaxed));
+            mask_word(vr4300).store(intr_mask, std::memory_order_seq_cst);
+            update_line(vr4300, intr_word(vr4300).load(std::memory_order_seq_cst));
             break;
         }
     }

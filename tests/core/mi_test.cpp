@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "support/machine.h"
+#include "support/threads.h"
 
 namespace {
 
@@ -153,4 +157,73 @@ TEST(Ri, RegistersStoreMaskedBytes) {
     bus_store_word(d, 0x03F00024, 0xFFFFFFFF);  // the tenth RDRAM register
     EXPECT_EQ(load(d, 0x03F00024), 0xFFFFFFFFu);
     EXPECT_EQ(load(d, 0x04700000), 0x0000000Eu);  // RI_MODE unchanged
+}
+
+namespace {
+
+// Two threads pass it together, the last to arrive running `check` first while the other waits.
+class PairBarrier {
+public:
+    template <class Check>
+    void pass(Check check) {
+        const u32 phase = phase_.load(std::memory_order_acquire);
+        if (arrived_.fetch_add(1, std::memory_order_acq_rel) == 1) {
+            check();
+            arrived_.store(0, std::memory_order_relaxed);
+            phase_.store(phase + 1, std::memory_order_release);
+            return;
+        }
+        while (phase_.load(std::memory_order_acquire) == phase) std::this_thread::yield();
+    }
+
+private:
+    std::atomic<u32> arrived_{0}, phase_{0};
+};
+
+}  // namespace
+
+// Two-thread mode: the RCP thread raises and clears the VI interrupt while the processor's thread
+// enables and disables it and acknowledges it, a million updates in all. The two start each round
+// together, so that a raise meets an enabling mask write, each computing the line from a word the other
+// is changing; once both are done the line must be as MI_INTR & MI_INTR_MASK say. A bit each thread
+// raises only at the end is never lost to the other's updates.
+TEST(Mi, UpdatesFromTwoThreadsLoseNoBitAndLeaveTheLineAsIntrAndMaskSay) {
+    DevicePtr device = make_device();
+    Device* d = device.get();
+    Vr4300Device* vr = &d->vr4300;
+    constexpr int kRounds = 200000;
+    PairBarrier barrier;
+    int wrong_lines = 0;
+    const auto nothing = [] {};
+    const auto check = [&] { wrong_lines += line(d) != ((vr->mi.intr & vr->mi.intr_mask) != 0); };
+    run_within(std::chrono::seconds(300), [&] {
+        std::thread rcp([&] {
+            for (int round = 0; round < kRounds; ++round) {
+                barrier.pass(nothing);
+                mi_raise_interrupt(vr, MiInterruptBit::VI);
+                barrier.pass(check);
+                mi_clear_interrupt(vr, MiInterruptBit::VI);
+                mi_raise_interrupt(vr, MiInterruptBit::VI);
+            }
+            mi_raise_interrupt(vr, MiInterruptBit::AI);
+        });
+        std::thread processor([&] {
+            for (int round = 0; round < kRounds; ++round) {
+                barrier.pass(nothing);
+                bus_store_word(d, MI_INTR_MASK, 0x080);  // set VI
+                barrier.pass(check);
+                bus_store_word(d, MI_INTR_MASK, 0x040);  // clear VI
+                bus_store_word(d, 0x04400010, 0);        // VI_V_CURRENT: acknowledge
+            }
+            bus_store_word(d, MI_INTR_MASK, 0x080);
+            mi_raise_interrupt(vr, MiInterruptBit::SI);
+        });
+        rcp.join();
+        processor.join();
+    });
+    EXPECT_EQ(wrong_lines, 0) << "of " << kRounds << " rounds";
+    const u32 intr = load(d, MI_INTR);
+    EXPECT_EQ(intr & ~MiInterruptBit::VI, MiInterruptBit::AI | MiInterruptBit::SI);
+    EXPECT_EQ(load(d, MI_INTR_MASK), MiInterruptBit::VI);
+    EXPECT_EQ(line(d), (intr & MiInterruptBit::VI) != 0);
 }
