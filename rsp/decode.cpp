@@ -113,7 +113,7 @@ void hold_fetched_entry(RspDevice* rsp, u32 index) {
 void rsp_write_imem_word(RspDevice* rsp, u32 index, u32 word) {
     index &= kRspImemWords - 1;
     hold_fetched_entry(rsp, index);
-    rsp->imem[index] = word;
+    rsp_word_store(rsp->imem[index], word);
     rsp->predecode[index] = rsp_predecode_word(word);
     rsp->predecode[index].pc = static_cast<u16>(4 * index);
     rsp->predecode[index].pc_bits = rsp_result_pc_bits(4 * index);
@@ -123,8 +123,10 @@ void rsp_clear_pipeline(RspDevice* rsp) {
     rsp->bubble = {};
     rsp->bubble.fn.scalar = RspScalarOpTable[RspScalarOp::INVALID];
     const RspEntryOffset nothing = offset_of_entry(rsp, &rsp->bubble);
-    rsp->wb = {};
+    rsp_word_store(rsp->wb.result, kRspNoResult);
     rsp->ex_df = {};
     rsp->rf_ex = {nothing};
-    rsp->if_rf = {nothing, 0, 0};
+    rsp->if_rf.op = nothing;
+    rsp_word_store(rsp->if_rf.fetch_pc, 0u);
+    rsp->if_rf.branch_target = 0;
 }

@@ -138,6 +138,17 @@ struct RspFetchLatch {  // IF to RF
     u32 branch_target;  // where a taken branch in EX sends IF (12 bits, a multiple of 4)
 };
 
+// Two-thread mode: while the RCP thread steps the RSP, the processor's thread does not touch the pipeline.
+// It stores an IMEM word and marks it, or asks for a restart; the RCP thread re-decodes the marked words
+// and restarts before its next step (`rsp_take_processor_writes`), so a step runs the old instruction or
+// the new one, never an entry decoded from both.
+struct RspProcessorWrites {
+    u32 shared;   // set while two threads run the machine: the processor's writes wait here
+    u32 pending;  // something below waits for the RCP thread
+    u32 restart;
+    u64 marked[kRspImemWords / 64];  // one bit per IMEM word
+};
+
 struct RspDevice {
     Device* device;
     RspWritebackLatch wb;
@@ -151,6 +162,7 @@ struct RspDevice {
     RspPredecoded predecode[kRspImemWords];  // `RspPredecodeCache`: entry k decoded from imem[k]
     RspPredecoded held[2];                   // fetched entries whose IMEM word has since been rewritten
     RspPredecoded bubble;                    // what an empty latch or an interlock's bubble holds
+    RspProcessorWrites processor_writes;
 };
 
 // The entry a latch holds.
@@ -168,8 +180,24 @@ inline std::atomic_ref<u32> rsp_status_word(RspDevice* rsp) {
     return std::atomic_ref<u32>(rsp->regs[kRspRegSp + SpReg::STATUS]);
 }
 
+// Acquire: a processor that waits for the halt finds what the RSP did before it, and the RCP thread
+// that finds halt cleared finds the processor's writes that came before.
 inline bool rsp_halted(RspDevice* rsp) {
-    return (rsp_status_word(rsp).load(std::memory_order_relaxed) & SpStatus::HALT) != 0;
+    return (rsp_status_word(rsp).load(std::memory_order_acquire) & SpStatus::HALT) != 0;
+}
+
+// IMEM words and the latch words the processor reads or aims (SP_PC) are shared with the other thread
+// in two-thread mode: whole-word accesses with no ordering of their own.
+inline u32 rsp_imem_load(const RspDevice* rsp, u32 index) {
+    return std::atomic_ref<const u32>(rsp->imem[index]).load(std::memory_order_relaxed);
+}
+template <class T>
+inline T rsp_word_load(const T& word) {
+    return std::atomic_ref<const T>(word).load(std::memory_order_relaxed);
+}
+template <class T>
+inline void rsp_word_store(T& word, T value) {
+    std::atomic_ref<T>(word).store(value, std::memory_order_relaxed);
 }
 
 // rsp/rsp.cpp
@@ -220,5 +248,15 @@ int sp_pc_read(void* record, u32 address, u32* word);
 int sp_pc_write(void* record, u32 address, u32 data, u32 mask);
 int sp_mem_read(void* record, u32 address, u32* word);
 int sp_mem_write(void* record, u32 address, u32 data, u32 mask);
+// Two-thread mode on (the processor's IMEM writes and restarts wait for the RCP thread) or off (what
+// waits is carried out first).
+void rsp_share_with_processor(RspDevice* rsp, bool shared);
+void rsp_apply_processor_writes(RspDevice* rsp);
+
+// Before each step of the RCP thread: one relaxed test while nothing waits.
+inline void rsp_take_processor_writes(RspDevice* rsp) {
+    if (std::atomic_ref<u32>(rsp->processor_writes.pending).load(std::memory_order_relaxed)) [[unlikely]]
+        rsp_apply_processor_writes(rsp);
+}
 
 #include "rsp/step.h"  // rsp_step, inline so the run loop calls it without a call

@@ -3,7 +3,8 @@
 // next instruction through the WB latch: EX reads its operands past it.
 //
 // The step is inline so the run loop has no call per cycle. Every latch field is written and read with
-// the same width at the same place, so each read is served straight from the store before it.
+// the same width at the same place, so each read is served straight from the store before it. The two
+// latch words the processor reads or writes through SP_PC are whole-word accesses.
 #pragma once
 
 #include <cstddef>
@@ -74,7 +75,7 @@ inline void rsp_step(RspDevice* rsp) {
 
     // WB. Only BREAK targets STATUS: it sets halt and broke atomically on top of whatever STATUS is now.
     {
-        const RspResult r = rsp->wb.result;
+        const RspResult r = rsp_word_load(rsp->wb.result);
         const u32 destination = rsp_result_destination(r);
         if (destination == kRspRegSp + SpReg::STATUS) [[unlikely]]
             rsp_status_word(rsp).fetch_or(rsp_result_value(r), std::memory_order_acq_rel);
@@ -96,7 +97,7 @@ inline void rsp_step(RspDevice* rsp) {
             vector_access(rsp, request, kind, executor);
         }
     }
-    rsp->wb.result = forward;
+    rsp_word_store(rsp->wb.result, forward);  // SP_PC reads it from the processor's side
 
     // EX. A vector operation leaves no scalar result; a scalar one returns its result, to which the
     // step adds the instruction's pc. The step, not the operation, writes the latch, so that the next
@@ -157,9 +158,9 @@ inline void rsp_step(RspDevice* rsp) {
     RspFetchLatch& fetch = rsp->if_rf;
     rsp->rf_ex.op = fetch.op;
 
-    // IF. Only the step writes the fetch pc; a taken branch leaves its target beside it.
-    const u32 fetch_pc = redirect ? fetch.branch_target : fetch.fetch_pc;
-    fetch.fetch_pc = (fetch_pc + 4) & 0xFFC;
+    // IF. A taken branch leaves its target beside the fetch pc; an SP_PC write aims the fetch pc.
+    const u32 fetch_pc = redirect ? fetch.branch_target : rsp_word_load(fetch.fetch_pc);
+    rsp_word_store(fetch.fetch_pc, (fetch_pc + 4) & 0xFFC);
     // fetch_pc is always a multiple of 4, so 8 * fetch_pc is the byte offset of its 32-byte entry.
     static_assert(sizeof(RspPredecoded) == 32);
     fetch.op = offsetof(RspDevice, predecode) + 8 * fetch_pc;

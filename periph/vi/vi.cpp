@@ -36,15 +36,17 @@ void vi_print_rate(ViDevice* vi) {
 }
 
 // What the field shows: the geometry from the registers, the pixels at the origin in RDRAM.
+u32 reg(const ViDevice* vi, u32 index) { return vi_word_load(vi->registers[index]); }
+
 VideoField vi_field_picture(ViDevice* vi) {
-    const u32* regs = vi->registers;
-    const float xs = static_cast<float>(regs[ViReg::X_SCALE] & 0xFFF);
-    const float ys = static_cast<float>(regs[ViReg::Y_SCALE] & 0xFFF) * kScaleUnit;
+    const float xs = static_cast<float>(reg(vi, ViReg::X_SCALE) & 0xFFF);
+    const float ys = static_cast<float>(reg(vi, ViReg::Y_SCALE) & 0xFFF) * kScaleUnit;
     vi->height = float_to_u32(ys * static_cast<float>((vi->vend - vi->vstart) >> 1));
     vi->width = float_to_u32(xs * (static_cast<float>(vi->hend - vi->hstart) * kScaleUnit));
-    vi->hskip = regs[ViReg::WIDTH] - vi->width;
-    const u32 format = (vi->width != 0 && vi->height != 0) ? (regs[ViReg::STATUS] & 3) : FrameFormat::NONE;
-    return {vi->device->ri.rdram, kRdramSize, regs[ViReg::ORIGIN] & 0xFFFFFF, vi->width, vi->height, vi->hskip, format};
+    vi->hskip = reg(vi, ViReg::WIDTH) - vi->width;
+    const u32 format = (vi->width != 0 && vi->height != 0) ? (reg(vi, ViReg::STATUS) & 3) : FrameFormat::NONE;
+    return {
+        vi->device->ri.rdram, kRdramSize, reg(vi, ViReg::ORIGIN) & 0xFFFFFF, vi->width, vi->height, vi->hskip, format};
 }
 
 }  // namespace
@@ -78,11 +80,11 @@ u32 vi_current_line(u32 v_sync, u32 countdown) {
 void vi_field_work(ViDevice* vi) {
     HostFpState fp;
     machine_fp_state_save(&fp);
-    const u32* regs = vi->registers;
-    vi->hstart = (regs[ViReg::H_START] >> 16) & 0x3FF;
-    vi->hend = regs[ViReg::H_START] & 0x3FF;
-    vi->vstart = (regs[ViReg::V_START] >> 16) & 0x3FF;
-    vi->vend = regs[ViReg::V_START] & 0x3FF;
+    const u32 h_start = reg(vi, ViReg::H_START), v_start = reg(vi, ViReg::V_START);
+    vi->hstart = (h_start >> 16) & 0x3FF;
+    vi->hend = h_start & 0x3FF;
+    vi->vstart = (v_start >> 16) & 0x3FF;
+    vi->vend = v_start & 0x3FF;
     if (HostWindow* window = vi->window) {
         // A closed window ends the run here, before the field does anything more.
         if (video_field_hand_over(window, vi_field_picture(vi))) throw RunLoopQuit{};
@@ -90,7 +92,7 @@ void vi_field_work(ViDevice* vi) {
         vi_print_rate(vi);
     }
     mi_raise_interrupt(&vi->device->vr4300, MiInterruptBit::VI);
-    vi->field_countdown = kViFieldCountdown;
+    vi_word_store(vi->field_countdown, kViFieldCountdown);
     machine_fp_state_restore(&fp);
 }
 
@@ -100,8 +102,9 @@ int vi_reg_read(void* record, u32 address, u32* word) {
     if (index >= ViReg::Count) return 0;
     // The line is recomputed on every read of it; only such a read can see it.
     if (index == ViReg::V_CURRENT)
-        vi->registers[ViReg::V_CURRENT] = vi_current_line(vi->registers[ViReg::V_SYNC], vi->field_countdown);
-    *word = vi->registers[index];
+        vi_word_store(vi->registers[ViReg::V_CURRENT],
+                      vi_current_line(reg(vi, ViReg::V_SYNC), vi_word_load(vi->field_countdown)));
+    *word = reg(vi, index);
     return 0;
 }
 
@@ -113,7 +116,6 @@ int vi_reg_write(void* record, u32 address, u32 data, u32 mask) {
         mi_clear_interrupt(&vi->device->vr4300, MiInterruptBit::VI);
         return 0;
     }
-    u32& reg = vi->registers[index];
-    reg = data | (reg & ~mask);
+    vi_word_store(vi->registers[index], data | (reg(vi, index) & ~mask));
     return 0;
 }

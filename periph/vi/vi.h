@@ -4,7 +4,13 @@
 // the VI interrupt at every field and answers VI_V_CURRENT from the elapsed part of the field. At every
 // field it derives the picture's size and format from the registers and hands the field over to the
 // window through the host link; without a window it prints the field rate every 60 fields instead.
+//
+// In two-thread mode the registers are written by the processor's thread while the field event runs on
+// the RCP thread, and a VI_V_CURRENT read takes the countdown the RCP thread keeps: both are whole-word
+// accesses with no ordering of their own.
 #pragma once
+
+#include <atomic>
 
 #include "core/types.h"
 
@@ -56,6 +62,11 @@ u32 vi_current_line(u32 v_sync, u32 countdown);
 // milliseconds, a zero time taken as one millisecond, in single precision.
 float vi_fields_per_second(u64 blocks, u32 elapsed);
 
+inline u32 vi_word_load(const u32& word) { return std::atomic_ref<const u32>(word).load(std::memory_order_relaxed); }
+inline void vi_word_store(u32& word, u32 value) { std::atomic_ref<u32>(word).store(value, std::memory_order_relaxed); }
+
 inline void vi_field_event(ViDevice* vi) {
-    if (vi->field_countdown-- == 0) vi_field_work(vi);
+    const u32 countdown = vi_word_load(vi->field_countdown);
+    vi_word_store(vi->field_countdown, countdown - 1);
+    if (countdown == 0) vi_field_work(vi);
 }
