@@ -35,8 +35,12 @@ struct RcpQuietRun {
     u64 granted;
 };
 
+// The meeting point of two-thread mode (core/two_thread.h). `waiting` and `leaving` are read and written
+// only while `mutex` is held.
 struct RendezvousPoint {
-    u8 waiting;
+    u8 waiting;       // 1 while the thread that arrived first waits on `semaphore`
+    u8 leaving;       // the RCP thread has left its loop; the VR4300 thread ends at its meeting
+    u8 setup_failed;  // the mode's mutex, semaphore or thread could not be made: the run failed
     PlatformMutex* mutex;
     PlatformSemaphore* semaphore;
 };

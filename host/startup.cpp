@@ -150,9 +150,11 @@ int host_start_and_run(const StartupOptions& options) {
 
     // Without video there is no window and nothing asks the emulation to stop: the run lasts until the
     // process is ended from outside. A lost display ends the run as a close does, and the program then
-    // says so and fails.
+    // says so and fails. A failure to set up two-thread mode ends the emulation thread at once, after its
+    // line; the window stays until it is closed, and the run then ends as a failure.
     const WindowLoopEnd end = options.novideo ? WindowLoopEnd::Closed : host_message_loop(device);
     machine_join_thread(&thread);
+    const bool run_failed = device->rendezvous.setup_failed != 0;
 
     device_release(device);
     images.unmap_roms();
@@ -160,5 +162,5 @@ int host_start_and_run(const StartupOptions& options) {
         std::printf("The display connection was lost.\n");
         return 1;
     }
-    return 0;
+    return run_failed ? 1 : 0;
 }

@@ -69,3 +69,30 @@ TEST(EmulationThread, JoinClosesTheHandleOnce) {
     EXPECT_EQ(thread, nullptr);
     EXPECT_EQ(machine_join_thread(&thread), 1);
 }
+
+// Each host object of two-thread mode that cannot be made: its line, nothing left behind, no emulation,
+// and the failure recorded for start-up to end the program with.
+TEST(EmulationThread, ATwoThreadSetUpFailurePrintsItsLineAndIsRecorded) {
+    const struct {
+        PlatformObject kind;
+        const char* line;
+    } cases[] = {
+        {PlatformObject::Mutex, "Failed to create the synchronization mutex.\n"},
+        {PlatformObject::Semaphore, "Failed to create the synchronization CV.\n"},
+        {PlatformObject::Thread, "Failed to create the VR4300 thread.\n"},
+    };
+    for (const auto& c : cases) {
+        HostWindow window;
+        DevicePtr device = quitting_device(&window);
+        device->multithread = 1;
+        platform_fail_creation(c.kind, 1);
+        testing::internal::CaptureStdout();
+        run_thread_main(device.get(), kEmulationMxcsr);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
+        EXPECT_EQ(device->rendezvous.mutex, nullptr) << c.line;
+        EXPECT_EQ(device->rendezvous.semaphore, nullptr) << c.line;
+        EXPECT_EQ(device->rendezvous.setup_failed, 1) << c.line;
+        EXPECT_EQ(device->vi.field_countdown, 5u) << "nothing ran: " << c.line;
+        EXPECT_EQ(device->rsp.processor_writes.shared, 0u) << c.line;
+    }
+}
