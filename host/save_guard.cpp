@@ -25,7 +25,7 @@ GuardSlot guard_slots[kSaveGuardSlots];
 struct sigaction previous_action;
 bool handler_installed = false;
 
-// Async-signal-safe: atomic loads, write, _exit and sigaction only.
+// Async-signal-safe: atomic loads, write, _exit, sigaction and raise only.
 void on_sigbus(int signal, siginfo_t* info, void*) {
     // A SIGBUS sent by another process (si_code <= 0) has no fault address.
     if (info->si_code > 0) {
