@@ -37,7 +37,7 @@ const u8 MemPakTemplate[kMemPakTemplateSize] = {
 
 namespace {
 
-constexpr u64 kGbRomViewMinimum = 0x8000;  // the fixed bank and the first switchable one
+constexpr u64 kPakCartRomViewMinimum = 0x8000;  // the fixed bank and the first switchable one
 
 u64 page_round_up(u64 n) {
     const u64 page = static_cast<u64>(sysconf(_SC_PAGESIZE));
@@ -234,7 +234,7 @@ bool host_open_tpak_rom(const char* path, MappedFile* out) {
         std::printf("The game will run but probably won't do anything interest\n");
         return true;
     }
-    if (!host_open_rom(path, out, kGbRomViewMinimum)) {
+    if (!host_open_rom(path, out, kPakCartRomViewMinimum)) {
         std::printf("Can't open transfer pak ROM\n");
         return false;
     }

@@ -157,7 +157,7 @@ TEST(Mempak, ANewPakIsFormattedAndAnExistingOneKept) {
 
 TEST(TransferPak, MissingFilesAndTheirMessages) {
     host_test::ScratchFolder folder;
-    folder.write("game.gb", pattern(0x4000, 7));
+    folder.write("game.rom", pattern(0x4000, 7));
     folder.write("game.sav", pattern(2048, 8));
     folder.write("empty.sav", {});
     struct Case {
@@ -170,13 +170,13 @@ TEST(TransferPak, MissingFilesAndTheirMessages) {
         {nullptr, nullptr, true,
          "No ROM supplied for transfer pak.\nThe game will run but probably won't do anything interest\n"
          "No save supplied for transfer pak. Just FYI.\n"},
-        {"game.gb", "game.sav", true, ""},
-        {"missing.gb", nullptr, false,
-         "Can't open ROM file @missing.gb: No such file or directory.\nCan't open transfer pak ROM\n"},
+        {"game.rom", "game.sav", true, ""},
+        {"missing.rom", nullptr, false,
+         "Can't open ROM file @missing.rom: No such file or directory.\nCan't open transfer pak ROM\n"},
         {nullptr, "missing.sav", false,
          "No ROM supplied for transfer pak.\nThe game will run but probably won't do anything interest\n"
          "Can't open save file @missing.sav: No such file or directory.\nCan't open transfer pak save\n"},
-        {"game.gb", "empty.sav", false,
+        {"game.rom", "empty.sav", false,
          "Can't open save file @empty.sav: File is empty.\nCan't open transfer pak save\n"},
     };
     for (const Case& c : cases) {

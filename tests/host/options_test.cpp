@@ -143,11 +143,11 @@ TEST(ControllerDescription, FieldsSelectTheNumberPakAndPaths) {
         {",num=4,pak=transfer,", 4, 3, nullptr, nullptr, nullptr},
         {"num=3abc,mempak=a.mpk", 3, 1, "a.mpk", nullptr, nullptr},               // letters after the digits
         {"num= +2,mempak=  spaced path", 2, 1, "spaced path", nullptr, nullptr},  // leading white space skipped
-        {"tpak_rom=my rom.gb ,num=2,tpak_save=a\tb", 2, 3, nullptr, "my rom.gb ", "a\tb"},  // to the comma
+        {"tpak_rom=my rom.bin ,num=2,tpak_save=a\tb", 2, 3, nullptr, "my rom.bin ", "a\tb"},  // to the comma
         {"num=1,mempak=m,pak=rumble", 1, 2, "m", nullptr, nullptr},  // the last pak field sets the type
         {"num=1,pak=rumble,mempak=m", 1, 1, "m", nullptr, nullptr},
         {"num=2,tpak_save=s.sav", 2, 3, nullptr, nullptr, "s.sav"},
-        {"tpak_rom=r.gb,tpak_save=s.sav,num=9,num=4", 4, 3, nullptr, "r.gb", "s.sav"},  // the last num wins
+        {"tpak_rom=r.rom,tpak_save=s.sav,num=9,num=4", 4, 3, nullptr, "r.rom", "s.sav"},  // the last num wins
         {"num=99999999999,num=1", 1, 0, nullptr, nullptr, nullptr},      // out of range, then overwritten
         {"num=1,mempak=" + long_path, 1, 1, nullptr, nullptr, nullptr},  // kept to 4095 characters
     };
@@ -207,7 +207,7 @@ TEST(ControllerDescription, MalformedDescriptionsAreRefusedWithTheirMessages) {
 
 TEST(ControllerDescription, ALaterDescriptionOfAPortReplacesItWhole) {
     StartupOptions options;
-    ASSERT_TRUE(host_parse_controller_description("num=2,tpak_rom=r.gb,tpak_save=s.sav", &options));
+    ASSERT_TRUE(host_parse_controller_description("num=2,tpak_rom=r.rom,tpak_save=s.sav", &options));
     ASSERT_TRUE(host_parse_controller_description("num=3,mempak=other", &options));
     ASSERT_TRUE(host_parse_controller_description("num=2,pak=rumble", &options));
     EXPECT_EQ(options.controllers[1].pak_type, 2u);

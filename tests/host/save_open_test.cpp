@@ -44,7 +44,7 @@ host_test::RunResult run(const std::string& folder, std::vector<std::string> com
 
 TEST(SaveOpen, EachFailureSaysWhyAndChangesNoFile) {
     host_test::ScratchFolder f;
-    std::vector<std::uint8_t> pif(1984, 0x3C), sram(32768), eeprom(512, 0xE5), gb_save(8192, 0x6B);
+    std::vector<std::uint8_t> pif(1984, 0x3C), sram(32768), eeprom(512, 0xE5), pak_save(8192, 0x6B);
     for (size_t i = 0; i < sram.size(); ++i) sram[i] = static_cast<std::uint8_t>(i * 5);
     const auto cart = host_test::make_cart(kCommonBootCodeCrc);
     f.write("pif.bin", pif);
@@ -52,7 +52,7 @@ TEST(SaveOpen, EachFailureSaysWhyAndChangesNoFile) {
     f.write("held_pif.bin", pif);  // the holding instance's own images: no image is shared
     f.write("held_cart.z64", cart);
     f.write("ro.sra", sram);
-    f.write("ro.sav", gb_save);
+    f.write("ro.sav", pak_save);
     f.write("held.eep", eeprom);
     ASSERT_EQ(chmod(f.file("ro.sra").c_str(), 0444), 0);
     ASSERT_EQ(chmod(f.file("ro.sav").c_str(), 0444), 0);

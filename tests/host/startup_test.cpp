@@ -9,7 +9,7 @@
 
 TEST(ControllerPaks, EachPakTypeOpensItsFilesAndPointsThePortAtThem) {
     host_test::ScratchFolder folder;
-    folder.write("game.gb", std::vector<std::uint8_t>(0x8000, 0x3C));
+    folder.write("game.rom", std::vector<std::uint8_t>(0x8000, 0x3C));
     folder.write("game.sav", std::vector<std::uint8_t>(0x2000, 0));
     struct Case {
         std::string description;
@@ -22,7 +22,7 @@ TEST(ControllerPaks, EachPakTypeOpensItsFilesAndPointsThePortAtThem) {
         {"num=1,mempak=" + dir + "new.mpk", true, false, false, 0, ""},
         {"num=1,pak=rumble", false, false, false, 0, ""},
         {"num=1,mempak=" + dir + "unused.mpk,pak=rumble", false, false, false, 0, ""},  // nothing opens the path
-        {"num=1,tpak_rom=" + dir + "game.gb,tpak_save=" + dir + "game.sav", false, true, true, 0x2000, ""},
+        {"num=1,tpak_rom=" + dir + "game.rom,tpak_save=" + dir + "game.sav", false, true, true, 0x2000, ""},
         {"num=1,tpak_save=" + dir + "game.sav", false, false, true, 0x2000,
          "No ROM supplied for transfer pak.\nThe game will run but probably won't do anything interest\n"},
         {"num=1,pak=transfer", false, false, false, 0x10000,

@@ -26,7 +26,7 @@ TEST(DdProgram, ACartridgeSavesADiskBlockToSram) {
     for (const Case& c : cases) {
         const std::string prefix = temp_path("dd_program_test");
         const std::string cart_path = prefix + ".z64";
-        const std::string disk_path = prefix + ".ndd";
+        const std::string disk_path = prefix + ".disk";
         const std::string sram_path = prefix + ".sra";
         const std::string boot_rom = private_copy(std::string(ORVEX_PROGRAM_DIR) + "/boot/bootrom.bin");
         const std::string ipl = private_copy(std::string(ORVEX_PROGRAM_DIR) + "/periph/dd/programs/ipl.bin");
