@@ -1,6 +1,5 @@
 // The entries of `PipelineEntryTable`: where a cycle starts again after a stall, a miss, an idle loop
-// or an exception. Each runs its stage and every younger one, in their fault-aware form, or in their
-// plain form when no latch can carry a fault.
+// or an exception. Each runs its stage and every younger one, in their fault-aware form.
 #include "vr4300/pipeline.h"
 
 #include <cstdio>
@@ -20,29 +19,6 @@ void resume_from_ex(Vr4300Device* vr) {
 void resume_from_dc(Vr4300Device* vr) {
     if (vr4300_dc_step<true>(vr)) resume_from_ex(vr);
 }
-
-// With the flush flag clear no latch carries a fault code: only the exception entries and ERET write one,
-// and both set the flag. A pass that resumes at DC, EX or RF then runs the stages in their plain form.
-// Its IC step puts `resume_slot` back to 0 first, as the fault-aware one does, and has no word to
-// decode: the RF step before it wrote the decoded word from the instruction cache, or ended the cycle.
-void resume_plain_from_rf(Vr4300Device* vr) {
-    if (!vr4300_rf_step<false>(vr)) return;
-    vr->fetch.common.fault = kFaultNone;
-    vr->regs[kRegResumeSlot] = kResumeFromWb;
-    vr4300_ic_step<false>(vr);
-}
-
-void resume_plain_from_ex(Vr4300Device* vr) {
-    if (vr4300_ex_step<false>(vr, vr4300_forward_of(vr))) resume_plain_from_rf(vr);
-}
-
-void resume_plain_from_dc(Vr4300Device* vr) {
-    if (vr4300_dc_step<false>(vr)) resume_plain_from_ex(vr);
-}
-
-void enter_at_dc(Vr4300Device* vr) { vr->flush ? resume_from_dc(vr) : resume_plain_from_dc(vr); }
-void enter_at_ex(Vr4300Device* vr) { vr->flush ? resume_from_ex(vr) : resume_plain_from_ex(vr); }
-void enter_at_rf(Vr4300Device* vr) { vr->flush ? resume_from_rf(vr) : resume_plain_from_rf(vr); }
 
 // The flush flag lasts five passes of this entry after an exception reset the pass counter.
 void resume_from_wb(Vr4300Device* vr) {
@@ -79,12 +55,10 @@ bool vr4300_access_and_execute(Vr4300Device* vr) {
     return vr4300_ex_step<false, true>(vr, vr4300_forward_of(vr));
 }
 
-// clang-format off
 const Vr4300EntryFn PipelineEntryTable[kPipelineEntries] = {
-    resume_from_wb, enter_at_dc,            enter_at_ex,             enter_at_rf,
+    resume_from_wb, resume_from_dc,         resume_from_ex,          resume_from_rf,
     resume_from_ic, resume_interrupt_check, vr4300_resume_data_miss, resume_stopped,
 };
-// clang-format on
 
 // There is no address-error exception: a fetch pc outside every segment of the current mode stops the
 // processor for good. Its cycle is still called, so Count runs on and the rest of the machine with it.
