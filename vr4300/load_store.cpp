@@ -4,7 +4,6 @@
 // serves every load and one every store, so the unaligned forms need no code of their own in DC.
 #include "core/bus.h"
 #include "vr4300/ops.h"
-#include "vr4300/pipeline.h"
 
 using namespace mips_field;
 
@@ -41,6 +40,19 @@ void store(Vr4300Device* vr, u64 vaddr, u64 data, u64 mask, u32 width, u32 size)
 
 u64 address(u32 iw, u64 rs) { return rs + simm(iw); }
 
+// A loaded field merges into the kept bits of the old register; a load to register 0 leaves 0, the value
+// its write-back latch must hold (EX forwards it).
+void merge_loaded(Vr4300Device* vr, u64 field) {
+    Vr4300WritebackLatch& w = vr->writeback;
+    w.result = w.dest != 0 ? w.result | field : 0;
+}
+
+// The loaded field of a container value whose addressed byte is already in bits 63-56.
+u64 extract(const Vr4300MemRequest& q, u64 aligned) {
+    u64 value = static_cast<u64>(static_cast<i64>(aligned) >> ((8 - q.size) * 8));
+    return (value & q.data) << q.result_shift;
+}
+
 void uncached_access(Vr4300Device* vr, u32 p) {
     Vr4300MemRequest& q = request(vr);
     Device* device = vr->device;
@@ -56,7 +68,7 @@ void uncached_access(Vr4300Device* vr, u32 p) {
             bus_load_word(device, (p & ~7u) + 4, &low);
             aligned = ((static_cast<u64>(high) << 32) | low) << ((p & 7) * 8);
         }
-        vr4300_merge_loaded(vr, vr4300_loaded_field(q, aligned));
+        merge_loaded(vr, extract(q, aligned));
     } else if (q.width_shift == kWordContainer) {
         bus_store_word_masked(device, p & ~3u, static_cast<u32>(q.data), static_cast<u32>(q.store_mask));
     } else {
@@ -65,6 +77,18 @@ void uncached_access(Vr4300Device* vr, u32 p) {
     }
     vr->stall_count = kStallUncachedData;
     vr->regs[kRegResumeSlot] = kResumeFromEx;
+}
+
+void cached_hit(Vr4300Device* vr, DataCacheLine* line, u32 p) {
+    Vr4300MemRequest& q = request(vr);
+    u64& w = line->data[(p >> 3) & 1];
+    if (q.kind == kRequestLoad) {
+        merge_loaded(vr, extract(q, w << ((p & 7) * 8)));
+    } else {
+        u32 s = (((p * 8) ^ 0x20) & q.width_shift) & 63;  // 32 for a word in the upper half
+        w ^= ((q.data << s) ^ w) & (q.store_mask << s);
+    }
+    line->tag |= q.kind;  // a store marks the line dirty
 }
 
 }  // namespace
@@ -237,7 +261,7 @@ bool vr4300_dc_access(Vr4300Device* vr) {
         vr->regs[kRegResumeSlot] = kResumeFromDc;
         return false;
     }
-    vr4300_dc_hit(vr, line, p);
+    cached_hit(vr, line, p);
     return true;
 }
 

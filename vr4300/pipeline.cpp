@@ -51,7 +51,7 @@ bool vr4300_dc_attend(Vr4300Device* vr) {
 }
 
 bool vr4300_access_and_execute(Vr4300Device* vr) {
-    if (!vr4300_dc_line_access(vr)) return false;
+    if (!vr4300_dc_access(vr)) return false;
     return vr4300_ex_step<false, true>(vr, vr4300_forward_of(vr));
 }
 

@@ -65,63 +65,6 @@ inline bool vr4300_dc_enter(Vr4300Device* vr) {
     return vr4300_dc_ready(vr);
 }
 
-// A loaded field merges into the kept bits of the old register; a load to register 0 leaves 0, the value
-// its write-back latch must hold (EX forwards it).
-inline void vr4300_merge_loaded(Vr4300Device* vr, u64 field) {
-    Vr4300WritebackLatch& w = vr->writeback;
-    w.result = w.dest != 0 ? w.result | field : 0;
-}
-
-// The loaded field of a container value whose addressed byte is already in bits 63-56.
-inline u64 vr4300_loaded_field(const Vr4300MemRequest& q, u64 aligned) {
-    u64 value = static_cast<u64>(static_cast<i64>(aligned) >> ((8 - q.size) * 8));
-    return (value & q.data) << q.result_shift;
-}
-
-// A cached load or store that hit `line`; only the low four bits of the physical address `p` matter.
-inline void vr4300_dc_hit(Vr4300Device* vr, DataCacheLine* line, u32 p) {
-    const Vr4300MemRequest& q = vr->result.request;
-    u64& w = line->data[(p >> 3) & 1];
-    if (q.kind == kRequestLoad) {
-        vr4300_merge_loaded(vr, vr4300_loaded_field(q, w << ((p & 7) * 8)));
-    } else {
-        u32 s = (((p * 8) ^ 0x20) & q.width_shift) & 63;  // 32 for a word in the upper half
-        w ^= ((q.data << s) ^ w) & (q.store_mask << s);
-    }
-    line->tag |= q.kind;  // a store marks the line dirty
-}
-
-// DC's data access for a request of any kind; false ends the cycle. The common case is done here: a load
-// or store in the data segment of the last access, unmapped and cached, that no watch matches and that
-// hits. It is vr4300_dc_access's own path for that case, in its order; every other case, a miss
-// included, goes there before anything has changed.
-inline bool vr4300_dc_line_access(Vr4300Device* vr) {
-    const Vr4300MemRequest& q = vr->result.request;
-    const u64 va = q.vaddr;
-    const u32 kind = q.kind;
-    const SegmentDescriptor* seg = vr->result.segment;
-    if (kind > kRequestStore || va - seg->start >= seg->length || seg->mapped || !seg->cached) [[unlikely]]
-        return vr4300_dc_access(vr);
-    const u32 p = static_cast<u32>(va - seg->offset);
-    const u64 watch = vr4300_cp0(vr, Cp0::WatchLo);
-    DataCacheLine& line = vr->dcache[(va >> 4) & 0x1FF];
-    const bool watched = (watch & 3 & kind) != 0 && ((watch ^ p) & 0x7FFFFFF8) == 0;
-    const bool miss = ((line.tag ^ p) & kCacheTagPage) != 0 || !(line.tag & kCacheLineValid);
-    if (watched || miss) [[unlikely]]
-        return vr4300_dc_access(vr);
-    const u8 after_store = vr->last_store;
-    vr->last_store = kind == kRequestStore;
-    if (after_store) {
-        // Every cached access that follows a cached store costs one cycle more.
-        vr->last_store = 0;
-        vr->stall_count = 0;
-        vr->regs[kRegResumeSlot] = kResumeFromDc;
-        return false;
-    }
-    vr4300_dc_hit(vr, &line, p);
-    return true;
-}
-
 template <bool kFaultAware>
 inline bool vr4300_dc_step(Vr4300Device* vr) {
     if (kFaultAware && vr->result.common.fault != kFaultNone) {
@@ -131,7 +74,7 @@ inline bool vr4300_dc_step(Vr4300Device* vr) {
         return true;
     }
     if (!vr4300_dc_enter(vr)) return false;
-    if (vr->result.request.kind != kRequestNone) return vr4300_dc_line_access(vr);
+    if (vr->result.request.kind != kRequestNone) return vr4300_dc_access(vr);
     return true;
 }
 
