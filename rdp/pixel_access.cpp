@@ -5,7 +5,7 @@
 // (32-bit) or byte (8- and 4-bit) position, which wraps within the 8 MB. Beside every RDRAM halfword
 // `RdramExtraBits` keeps two more bits: a 16-bit pixel's low coverage bits, or else a copy of the
 // halfword's bit 0 (3 when set, 0 when clear).
-#include "rdp/rdp.h"
+#include "rdp/pixel16.h"
 
 namespace {
 
@@ -17,17 +17,8 @@ u32 byte_address(u32 pixel) { return (pixel + g.regs.color_image.address) & 0x7F
 
 u8 extra_bits_of(u32 bit0) { return bit0 ? 3 : 0; }
 
-// The coverage a 16- or 32-bit pixel keeps, by coverage destination: clamp, wrap, full or keep.
 u32 final_coverage(i32 blend, u32 coverage, u32 memory_coverage) {
-    switch (g.mode.coverage_destination) {
-        case 0: {  // clamp: a sum that reaches 8 (or falls to -1) keeps 7
-            const u32 sum = blend ? coverage + memory_coverage : coverage - 1;
-            return (sum & 8) ? 7 : sum & 7;
-        }
-        case 1: return (coverage + memory_coverage) & 7;  // wrap
-        case 2: return 7;                                 // full
-        default: return memory_coverage;                  // keep
-    }
+    return rdp_pixel_final_coverage(blend, coverage, memory_coverage);
 }
 
 void set_color(RdpColor& color, i32 r, i32 gr, i32 b, i32 a) { color = {r, gr, b, a}; }
@@ -48,25 +39,7 @@ void read_8(u32 pixel, u32* memory_coverage) {
 
 template <RdpColor RdpPixelState::*kDest>
 void read_16(u32 pixel, u32* memory_coverage) {
-    const u32 h = halfword_index(pixel);
-    u32 p = 0, extra = 0;
-    if (h <= g.pixel.rdram_halfword_limit) {
-        p = load_be16(g.rdram + h * 2);
-        extra = g.RdramExtraBits[h];
-    }
-    RdpColor& c = g.pixel.*kDest;
-    const bool rgba = g.regs.color_image.format == 0;
-    if (rgba) {
-        set_color(c, static_cast<i32>((p >> 8) & 0xF8), static_cast<i32>((p >> 3) & 0xF8),
-                  static_cast<i32>((p << 2) & 0xF8), 0);
-    } else {
-        const i32 v = static_cast<i32>(p >> 8);
-        set_color(c, v, v, v, 0);
-    }
-    u32 coverage = 7;
-    if (g.mode.image_read_enable) coverage = rgba ? ((p & 1) << 2) | extra : (p >> 5) & 7;
-    c.a = static_cast<i32>(coverage << 5);
-    *memory_coverage = coverage;
+    rdp_pixel_read_16_into(g.pixel.*kDest, pixel, memory_coverage);
 }
 
 template <RdpColor RdpPixelState::*kDest>
@@ -163,24 +136,8 @@ void rdp_pixel_write_8(u32 pixel, i32 r, i32, i32, i32, u32, u32) {
     if (a & 1) g.RdramExtraBits[a >> 1] = extra_bits_of(v & 1);
 }
 
-// RGBA 5:5:5:1 keeps the coverage's top bit in the pixel and its low two bits beside it; other formats
-// keep red and the coverage in the pixel.
 void rdp_pixel_write_16(u32 pixel, i32 r, i32 gr, i32 b, i32 blend, u32 coverage, u32 memory_coverage) {
-    const u32 h = halfword_index(pixel);
-    if (h > g.pixel.rdram_halfword_limit) return;
-    const u32 k = final_coverage(blend, coverage, memory_coverage);
-    const u32 ur = static_cast<u32>(r), ug = static_cast<u32>(gr), ub = static_cast<u32>(b);
-    u32 p;
-    u8 extra;
-    if (g.regs.color_image.format == 0) {
-        p = ((ur & 0xF8) << 8) | ((ug & 0xF8) << 3) | ((ub & 0xF8) >> 2) | (k >> 2);
-        extra = static_cast<u8>(k & 3);
-    } else {
-        p = (ur << 8) | (k << 5);
-        extra = 0;
-    }
-    store_be16(g.rdram + h * 2, static_cast<u16>(p));
-    g.RdramExtraBits[h] = extra;
+    rdp_pixel_write_16_inline(pixel, r, gr, b, blend, coverage, memory_coverage);
 }
 
 void rdp_pixel_write_32(u32 pixel, i32 r, i32 gr, i32 b, i32 blend, u32 coverage, u32 memory_coverage) {

@@ -26,6 +26,7 @@
 #include "rdp/combiner.h"
 #include "rdp/depth.h"
 #include "rdp/dither.h"
+#include "rdp/pixel16.h"
 
 // Texture coordinates in the accumulators' s.16 form.
 struct SpanCoords {
@@ -53,8 +54,9 @@ struct SpanAttributes {
     u32 r, g, b, a, s, t, w, z;
 };
 
-template <class TextureWork>
-void rdp_draw_spans_1cycle(i32 first_line, i32 last_line, i32 tile, i32 left_major) {
+// kPixels16: the slots hold the 16-bit reader and writer, which then run inline.
+template <class TextureWork, bool kPixels16>
+void rdp_draw_spans_1cycle_pixels(i32 first_line, i32 last_line, i32 tile, i32 left_major) {
     RdpGlobals& g = rdp_globals;
     const RenderMode& mode = g.mode;
     SpanSteps& steps = g.walker.steps;
@@ -177,7 +179,11 @@ void rdp_draw_spans_1cycle(i32 first_line, i32 last_line, i32 tile, i32 left_maj
 
             // 8-11: frame-buffer read, depth stage, alpha compare, coverage gate.
             u32 memory_coverage;
-            read(pixel, &memory_coverage);
+            if constexpr (kPixels16) {
+                rdp_pixel_read_16_into(g.pixel.memory_color, pixel, &memory_coverage);
+            } else {
+                read(pixel, &memory_coverage);
+            }
             const DepthOutcome depth = rdp_depth_stage(z18, delta, code, depth_index, memory_coverage, &coverage);
             if (!depth.pass) return;
             if (mode.alpha_compare_enable && !rdp_alpha_compare_passes(g.combiner.pixel_color.a)) return;
@@ -187,7 +193,11 @@ void rdp_draw_spans_1cycle(i32 first_line, i32 last_line, i32 tile, i32 left_maj
             i32 rgb[3];
             rdp_blend_pixel_one_cycle(depth.blend, depth.overflow, rgb);
             rdp_rgb_dither_call(rgb_dither_routine, rgb_noise, &rgb[0], &rgb[1], &rgb[2], rgb_dither);
-            write(pixel, rgb[0], rgb[1], rgb[2], depth.blend, coverage, memory_coverage);
+            if constexpr (kPixels16) {
+                rdp_pixel_write_16_inline(pixel, rgb[0], rgb[1], rgb[2], depth.blend, coverage, memory_coverage);
+            } else {
+                write(pixel, rgb[0], rgb[1], rgb[2], depth.blend, coverage, memory_coverage);
+            }
             if (mode.z_update_enable) rdp_depth_write(depth_index, z18, code);
         };
         for (; j <= length; ++j) {
@@ -208,5 +218,17 @@ void rdp_draw_spans_1cycle(i32 first_line, i32 last_line, i32 tile, i32 left_maj
             pixel += x_step;
             depth_index += x_step;
         }
+    }
+}
+
+// The renderer, with the pixel routines inline when the slots hold the 16-bit ones: chosen once per
+// primitive.
+template <class TextureWork>
+void rdp_draw_spans_1cycle(i32 first_line, i32 last_line, i32 tile, i32 left_major) {
+    const RdpPixelState& p = rdp_globals.pixel;
+    if (p.pixel_read_1cycle_routine == rdp_pixel_read_16_1cycle && p.pixel_write_routine == rdp_pixel_write_16) {
+        rdp_draw_spans_1cycle_pixels<TextureWork, true>(first_line, last_line, tile, left_major);
+    } else {
+        rdp_draw_spans_1cycle_pixels<TextureWork, false>(first_line, last_line, tile, left_major);
     }
 }
