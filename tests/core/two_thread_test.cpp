@@ -102,20 +102,6 @@ struct CountedVr4300 : Counted {
     }
 };
 
-// The mode as the emulation thread runs it, with the RCP loop of `Rcp` and the VR4300 loop of `Vr4300`;
-// the RCP loop's result.
-template <class Rcp, class Vr4300>
-int run_two_threads(Device* d) {
-    PlatformThread* thread = machine_two_thread_setup(d, machine_run_vr4300_thread_with<Vr4300>);
-    if (!thread) {
-        ADD_FAILURE() << "the mode could not be set up";
-        return -1;
-    }
-    const int result = machine_run_rcp_thread_with<Rcp>(d);
-    machine_two_thread_finish(d, &thread);
-    return result;
-}
-
 // A machine whose window is closed, so the RCP thread leaves at the field `countdown` + 1 ticks on.
 struct QuittingMachine {
     HostWindow window;

@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "core/run_loop.h"
+#include "core/two_thread.h"
 #include "support/machine.h"
 
 namespace {
 
-// The machine's own units of work, with the field event counting the fields down.
+// The machine's own units of work, with the field event counting the fields down. The count belongs
+// to the thread that runs the field event: the caller's, in both modes.
 struct CountedFields : MachineComponents {
     static inline thread_local std::uint32_t fields_left = 0;
     static void vi_event(Device* d) {
@@ -25,14 +27,21 @@ FrameReader::FrameReader() : window_(std::make_unique<HostWindow>()) {}
 
 MachineConfig FrameReader::with_window(MachineConfig config) const { return windowed_config(window_.get(), config); }
 
-Frame FrameReader::run(Device* device, std::uint32_t fields) {
-    if (fields == 0) return frame_from_field(window_->field);
+void run_fields(Device* device, std::uint32_t fields, RunThreads threads) {
+    if (fields == 0) return;
     CountedFields::fields_left = fields;
     HostFpState host;
     machine_fp_state_save(&host);
     machine_fp_set_emulation_mode();
-    machine_run_single_thread_with<CountedFields>(device);
+    if (threads == RunThreads::One)
+        machine_run_single_thread_with<CountedFields>(device);
+    else
+        machine_run_two_threads_with<CountedFields>(device);
     machine_fp_state_restore(&host);
+}
+
+Frame FrameReader::run(Device* device, std::uint32_t fields, RunThreads threads) {
+    run_fields(device, fields, threads);
     return frame_from_field(window_->field);
 }
 
