@@ -1,5 +1,6 @@
-// A cartridge booted headless on the open boot ROM and run single-threaded for a number of VI fields,
-// with the machine's own units of work: the shared part of the cartridge benchmarks.
+// A cartridge booted headless on the open boot ROM, or an assembled program run from the boot ROM and
+// RDRAM, and run for a number of VI fields with the machine's own units of work, single-threaded or in
+// two-thread mode: the shared part of the machine benchmarks.
 #pragma once
 
 #include <string>
@@ -26,10 +27,25 @@ struct BenchBoot {
     BenchBoot& operator=(const BenchBoot&) = delete;
 };
 
+// The machine whose boot ROM holds the assembled program `boot` and whose RDRAM holds the assembled
+// program `rdram` (none when null) from address 0, without window or sound; null (with a line printed)
+// when a program is missing or construction fails.
+struct BenchProgram {
+    std::vector<u8> rom;
+    MappedFile rom_file{};
+    Device* device = nullptr;
+
+    BenchProgram(const char* boot, const char* rdram);
+    ~BenchProgram();
+    BenchProgram(const BenchProgram&) = delete;
+    BenchProgram& operator=(const BenchProgram&) = delete;
+};
+
 struct BenchSeconds {
     double wall;
     double thread;  // processor time of the running thread
 };
 
-// Runs the machine until `fields` VI field events have done their work.
-BenchSeconds bench_run_fields(Device* device, u32 fields);
+// Runs the machine until `fields` VI field events have done their work. The thread time is that of the
+// calling thread, the RCP thread in two-thread mode.
+BenchSeconds bench_run_fields(Device* device, u32 fields, bool two_threads = false);

@@ -3,21 +3,13 @@
 // console's processor runs 93.75 million cycles per second.
 #include <stdlib.h>
 
-#include <fstream>
-#include <iterator>
-#include <vector>
-
 #include "bench.h"
+#include "boot_run.h"
 #include "core/device.h"
 #include "core/run_loop.h"
 #include "vr4300/pipeline.h"
 
 namespace {
-
-std::vector<u8> program_bytes(const char* path) {
-    std::ifstream in(std::string(ORVEX_PROGRAM_DIR) + "/" + path + ".bin", std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The processor as the production loop drives it, the RCP side empty; the RCP cycle count ends the run.
 template <bool kInline>
@@ -42,21 +34,9 @@ struct ProcessorOnly {
 // Boots a machine whose boot ROM holds `boot` and whose RDRAM holds `rdram` from address 0.
 template <bool kInline>
 void run_case(const char* name, const char* boot, const char* rdram) {
-    std::vector<u8> rom = program_bytes(boot);
-    std::vector<u8> code = rdram ? program_bytes(rdram) : std::vector<u8>{};
-    if (rom.empty() || (rdram && code.empty())) {
-        std::printf("%s: programs missing\n", name);
-        return;
-    }
-    rom.resize(0x7C0, 0);
-    MappedFile file{rom.data(), rom.size(), nullptr, -1};
-    MachineConfig config;
-    config.noaudio = true;
-    config.novideo = true;
-    config.pif_rom = &file;
-    Device* device = device_allocate();
-    if (!device || !device_construct(device, config)) return;
-    std::copy(code.begin(), code.end(), device->ri.rdram);
+    BenchProgram program(boot, rdram);
+    Device* device = program.device;
+    if (!device) return;
     using C = ProcessorOnly<kInline>;
     C::rcp_cycles = 0;
     C::limit = 2000;  // warm up: reset, caches
@@ -72,7 +52,6 @@ void run_case(const char* name, const char* boot, const char* rdram) {
     double cpu_seconds = bench_thread_seconds() - cpu_start;
     bench_report(name, C::rcp_cycles * 1.5 / seconds / 1e6, "M cycles/s");
     bench_report("  per second of processor time", C::rcp_cycles * 1.5 / cpu_seconds / 1e6, "M cycles/s");
-    device_release(device);
 }
 
 }  // namespace
