@@ -83,6 +83,9 @@ protected:
         return word;
     }
     bool xdotool(const std::string& command) { return run_command(server.display(), "xdotool " + command) == 0; }
+    // The demo with `options`: its title shows the rate, its picture moves and follows the keys, and the
+    // close request ends the program with code 0 within 2 s.
+    void demo_runs_and_closes_on_request(const std::vector<std::string>& options);
 
     void TearDown() override {
         for (const std::string& file : files_to_remove) std::remove(file.c_str());
@@ -98,8 +101,8 @@ protected:
 
 }  // namespace
 
-TEST_F(WindowProgram, ShowsTheDemoTitlesTheRateFollowsTheKeysAndClosesOnRequest) {
-    start({"-noaudio"});
+void WindowProgram::demo_runs_and_closes_on_request(const std::vector<std::string>& options) {
+    start(options);
     EXPECT_EQ(first_title, "ORVEX");
     EXPECT_EQ(window.width, 640u);
     EXPECT_EQ(window.height, 474u);
@@ -129,6 +132,16 @@ TEST_F(WindowProgram, ShowsTheDemoTitlesTheRateFollowsTheKeysAndClosesOnRequest)
     ASSERT_TRUE(x_send_delete_window(server.display(), window.id));
     ASSERT_TRUE(run.wait(2000)) << "the close request ends the program within 2 s";
     EXPECT_EQ(run.exit_code(), 0) << run.output() << run.errors();
+}
+
+TEST_F(WindowProgram, ShowsTheDemoTitlesTheRateFollowsTheKeysAndClosesOnRequest) {
+    demo_runs_and_closes_on_request({"-noaudio"});
+}
+
+// The same in two-thread mode: the keys reach the processor's thread, the fields come from the RCP
+// thread, and the close request ends both.
+TEST_F(WindowProgram, InTwoThreadModeTheDemoRunsFollowsTheKeysAndClosesOnRequest) {
+    demo_runs_and_closes_on_request({"-noaudio", "-multithread"});
 }
 
 TEST_F(WindowProgram, DestroyingTheWindowFromOutsideEndsTheProgram) {

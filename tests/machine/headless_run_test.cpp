@@ -1,5 +1,5 @@
-// The program itself, headless, with the open boot ROM and a conformance cartridge: it names the PIF ROM
-// it was given and, once 60 fields have passed, prints the field rate.
+// The program itself, headless, with the open boot ROM and a cartridge: it names the PIF ROM it was given
+// and, once 60 fields have passed, prints the field rate, in both run modes.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -19,4 +19,26 @@ TEST(HeadlessRun, NamesThePifRomAndPrintsTheFieldRate) {
     std::remove(cart.c_str());
     EXPECT_TRUE(has_line(output, is_pif_line)) << output;
     EXPECT_TRUE(has_line(output, is_rate_line)) << output;
+}
+
+namespace {
+
+bool has_two_rate_lines(const std::string& output) {
+    int lines = 0;
+    for (const std::string& line : lines_of(output)) lines += is_rate_line(line);
+    return lines >= 2;
+}
+
+}  // namespace
+
+// Two-thread mode headless: the field event runs on the RCP thread, and the rate lines keep coming.
+TEST(HeadlessRun, TwoThreadModePrintsTheFieldRateLineAfterLine) {
+    const std::string boot_rom = private_copy(std::string(ORVEX_PROGRAM_DIR) + "/boot/bootrom.bin");
+    const std::string demo = private_copy(ORVEX_DEMO_CART);
+    const std::string output =
+        run_until({orvex_program(), "-headless", "-multithread", boot_rom, demo}, 120, has_two_rate_lines);
+    std::remove(boot_rom.c_str());
+    std::remove(demo.c_str());
+    EXPECT_TRUE(has_line(output, is_pif_line)) << output;
+    EXPECT_TRUE(has_two_rate_lines(output)) << output;
 }
