@@ -100,6 +100,33 @@ bool description_invalid() {
 
 void host_print_usage(const char* program) { std::printf(kUsage, program); }
 
+bool host_parse_debug_endpoint(const char* endpoint, u16* port) {
+    *port = kDebugDefaultPort;
+    if (!endpoint) return true;
+    const std::string_view text = endpoint;
+    const size_t colon = text.rfind(':');
+    const std::string_view address = text.substr(0, colon);
+    // The protocol has no authentication: the listener faces the local host only.
+    if (!address.empty() && address != "localhost" && address != "127.0.0.1") {
+        std::printf("The debugger listens only on the local host: %s.\n", endpoint);
+        return false;
+    }
+    if (colon == std::string_view::npos) return true;
+    const std::string_view digits = text.substr(colon + 1);
+    u32 value = 0;
+    bool valid = !digits.empty();
+    for (char c : digits) {
+        valid = valid && c >= '0' && c <= '9' && value <= 0xFFFF;  // stops before the value could wrap
+        if (valid) value = value * 10 + static_cast<u32>(c - '0');
+    }
+    if (!valid || value > 0xFFFF) {
+        std::printf("The debugger's port must be a number from 0 to 65535: %s.\n", endpoint);
+        return false;
+    }
+    *port = static_cast<u16>(value);
+    return true;
+}
+
 bool host_parse_controller_description(const char* description, StartupOptions* options) {
     std::string paths[3];
     std::string copy;
@@ -192,9 +219,11 @@ OptionScan host_parse_options(int argc, char** argv, StartupOptions* options) {
         if (arg == "-console") {
             ++i;
         } else if (arg == "-debug") {
-            // The endpoint is optional and not kept; an argument beginning with "-" is the next option.
+            // The endpoint is optional; an argument beginning with "-" is the next option.
             options->debug = true;
-            i += (i + 1 <= last_option && argv[i + 1][0] != '-') ? 2 : 1;
+            const bool endpoint = i + 1 <= last_option && argv[i + 1][0] != '-';
+            options->debug_endpoint = endpoint ? argv[i + 1] : nullptr;
+            i += endpoint ? 2 : 1;
         } else if (arg == "-multithread") {
             options->multithread = true;
             ++i;

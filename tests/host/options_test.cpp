@@ -15,6 +15,7 @@ std::string describe(const StartupOptions& o) {
                     std::to_string(o.eeprom_size) + " ddipl=" + or_none(o.ddipl_path) +
                     " ddrom=" + or_none(o.ddrom_path);
     if (o.debug) s += " debug";
+    if (o.debug_endpoint) s += std::string("=") + o.debug_endpoint;
     if (o.multithread) s += " multithread";
     if (o.noaudio) s += " noaudio";
     if (o.novideo) s += " novideo";
@@ -57,8 +58,10 @@ TEST(OptionScan, AcceptedCommandLines) {
         {{"-sram", "-x", "pif", "cart"},
          "pif=pif cart=cart sram=-x flash=(none) eeprom=(none)/0 ddipl=(none) ddrom=(none)"},
         {{"-debug", "-novideo", "pif", "cart"}, "pif=pif cart=cart" + base + " debug novideo"},
-        {{"-debug", "host:1234", "pif", "cart"}, "pif=pif cart=cart" + base + " debug"},
-        {{"-debug", "", "pif", "cart"}, "pif=pif cart=cart" + base + " debug"},
+        {{"-debug", "host:1234", "pif", "cart"}, "pif=pif cart=cart" + base + " debug=host:1234"},
+        {{"-debug", "", "pif", "cart"}, "pif=pif cart=cart" + base + " debug="},
+        // A repeated -debug overwrites the endpoint too, with none when it consumes none.
+        {{"-debug", ":1", "-debug", "-novideo", "pif", "cart"}, "pif=pif cart=cart" + base + " debug novideo"},
         {{"-eep16k", "a", "-eep4k", "b", "pif", "cart"},
          "pif=pif cart=cart sram=(none) flash=(none) eeprom=b/512 ddipl=(none) ddrom=(none)"},
         {{"-eep4k", "a", "-eep16k", "b", "pif", "cart"},
@@ -124,6 +127,53 @@ TEST(OptionScan, OneArgumentOrNoneIsTheUsageRequest) {
         const std::string first_line = "orvex [Options] <PIF IPL ROM Path> [Cart ROM Path]\n";
         EXPECT_EQ(parsed.output.substr(0, first_line.size()), first_line);
         EXPECT_EQ(options.pif_path, nullptr);
+    }
+}
+
+TEST(DebugEndpoint, TheLocalHostAndADecimalPortOrTheirLine) {
+    const std::string local = "The debugger listens only on the local host: ";
+    const std::string port = "The debugger's port must be a number from 0 to 65535: ";
+    struct Case {
+        const char* endpoint;
+        u16 port;            // when accepted
+        std::string output;  // empty when accepted
+    };
+    // clang-format off
+    const Case cases[] = {
+        {nullptr, 64646, ""},
+        {"", 64646, ""},
+        {"localhost", 64646, ""},
+        {"127.0.0.1", 64646, ""},
+        {":0", 0, ""},
+        {":65535", 65535, ""},
+        {"localhost:1234", 1234, ""},
+        {"127.0.0.1:000080", 80, ""},
+        {"0.0.0.0:0", 0, local + "0.0.0.0:0.\n"},
+        {"0.0.0.0", 0, local + "0.0.0.0.\n"},
+        {"127.0.0.2:1", 0, local + "127.0.0.2:1.\n"},
+        {"Localhost", 0, local + "Localhost.\n"},
+        {"example.org:64646", 0, local + "example.org:64646.\n"},
+        {"::1", 0, local + "::1.\n"},
+        {":", 0, port + ":.\n"},
+        {"localhost:", 0, port + "localhost:.\n"},
+        {":65536", 0, port + ":65536.\n"},
+        {":99999999999999999999", 0, port + ":99999999999999999999.\n"},
+        {":-1", 0, port + ":-1.\n"},
+        {": 80", 0, port + ": 80.\n"},
+        {":80x", 0, port + ":80x.\n"},
+        {":0x50", 0, port + ":0x50.\n"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        const char* name = c.endpoint ? c.endpoint : "(none)";
+        u16 parsed = 1;
+        testing::internal::CaptureStdout();
+        const bool accepted = host_parse_debug_endpoint(c.endpoint, &parsed);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output) << name;
+        EXPECT_EQ(accepted, c.output.empty()) << name;
+        if (accepted) {
+            EXPECT_EQ(parsed, c.port) << name;
+        }
     }
 }
 
