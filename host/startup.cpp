@@ -8,6 +8,7 @@
 #include "core/thread.h"
 #include "host/files.h"
 #include "host/identify.h"
+#include "host/platform/socket.h"
 #include "host/video.h"
 
 namespace {
@@ -44,6 +45,21 @@ bool open_saves(const StartupOptions& options, StartupImages* images) {
     return true;
 }
 
+// Listens on the loopback interface, says where, and hands the one connection it accepts to the
+// machine. False, after the line that says so, when there is no connection to hand over.
+bool wait_for_debugger(Device* device, u16 port) {
+    u16 bound = port;
+    const int listener = platform_listen_loopback(port, &bound);
+    if (listener >= 0) {
+        std::printf("Waiting for a debugger on 127.0.0.1:%u.\n", bound);
+        device->debugger_socket = platform_accept_one(listener);
+        if (device->debugger_socket >= 0) return true;
+    }
+    std::printf("Failed to listen for a debugger on 127.0.0.1:%u.\n", listener >= 0 ? bound : port);
+    device->debugger_socket = 0;
+    return false;
+}
+
 }  // namespace
 
 bool host_open_controller_paks(ControllerPort* port, ControllerPakFiles* files) {
@@ -76,6 +92,9 @@ bool host_open_controller_paks(ControllerPort* port, ControllerPakFiles* files) 
 }
 
 int host_start_and_run(const StartupOptions& options) {
+    u16 debug_port = 0;
+    if (options.debug && !host_parse_debug_endpoint(options.debug_endpoint, &debug_port)) return 1;
+
     StartupImages images{};
 
     if (options.ddipl_path) {
@@ -134,7 +153,9 @@ int host_start_and_run(const StartupOptions& options) {
     config.novideo = options.novideo;
     config.multithread = options.multithread;
 
-    if (!device_construct(device, config)) {
+    // The debugger connects once the machine is built and before it runs its first cycle. A window is
+    // not served while the listener waits.
+    if (!device_construct(device, config) || (options.debug && !wait_for_debugger(device, debug_port))) {
         device_release(device);
         images.unmap_roms();
         return 1;
@@ -152,7 +173,13 @@ int host_start_and_run(const StartupOptions& options) {
     // process is ended from outside. A lost display ends the run as a close does, and the program then
     // says so and fails. A failure to set up two-thread mode ends the emulation thread at once, after its
     // line; the window stays until it is closed, and the run then ends as a failure.
-    const WindowLoopEnd end = options.novideo ? WindowLoopEnd::Closed : host_message_loop(device);
+    WindowLoopEnd end = WindowLoopEnd::Closed;
+    if (!options.novideo) {
+        end = host_message_loop(device);
+        // The exchange may still be waiting for a request that will never come: ending the connection
+        // lets it return, so the loop starts and leaves at its first field.
+        if (device->debugger_socket > 0) platform_socket_shutdown(device->debugger_socket);
+    }
     machine_join_thread(&thread);
     const bool run_failed = device->rendezvous.setup_failed != 0;
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "support/debug_client.h"
 #include "support/files.h"
 #include "support/frame_reader.h"
 #include "support/machine.h"
@@ -46,6 +47,11 @@ protected:
     // Starts the program and waits for its window; the first title seen is returned in `first_title`.
     void start(const std::vector<std::string>& options, std::vector<std::string> environment = {},
                const std::string& cartridge = "") {
+        launch(options, environment, cartridge);
+        wait_for_window();
+    }
+    void launch(const std::vector<std::string>& options, std::vector<std::string> environment = {},
+                const std::string& cartridge = "") {
         std::vector<std::string> args = {orvex_program()};
         args.insert(args.end(), options.begin(), options.end());
         args.push_back(roms.boot_rom);
@@ -53,6 +59,8 @@ protected:
         environment.push_back("DISPLAY=" + server.display());
         environment.push_back(kNoLeakCheck);
         ASSERT_TRUE(run.start(args, environment));
+    }
+    void wait_for_window() {
         ASSERT_TRUE(wait_until(
             [&] {
                 const std::vector<XWindowInfo> found = x_find_windows(server.display(), "ORVEX");
@@ -142,6 +150,22 @@ TEST_F(WindowProgram, ShowsTheDemoTitlesTheRateFollowsTheKeysAndClosesOnRequest)
 // thread, and the close request ends both.
 TEST_F(WindowProgram, InTwoThreadModeTheDemoRunsFollowsTheKeysAndClosesOnRequest) {
     demo_runs_and_closes_on_request({"-noaudio", "-multithread"});
+}
+
+TEST_F(WindowProgram, ClosingTheWindowWhileTheDebuggerSendsNothingEndsTheProgram) {
+    launch({"-noaudio", "-debug", ":0"});
+    u16 port = 0;
+    ASSERT_TRUE(wait_until([&] { return (port = waiting_port(run.output())) != 0; }, 15000))
+        << run.output() << run.errors();
+    // A debugger that connects and never sends its request: the exchange waits for it.
+    SocketFd debugger = loopback_connect(port);
+    ASSERT_TRUE(debugger.valid());
+    wait_for_window();
+
+    ASSERT_TRUE(x_send_delete_window(server.display(), window.id));
+    ASSERT_TRUE(run.wait(2000)) << "the close request ends the program within 2 s";
+    EXPECT_EQ(run.exit_code(), 0) << run.output() << run.errors();
+    EXPECT_TRUE(receive_to_end(debugger.get()).empty()) << "no request, no reply";
 }
 
 TEST_F(WindowProgram, DestroyingTheWindowFromOutsideEndsTheProgram) {

@@ -146,6 +146,19 @@ bool wait_pending(int fd, int count, u32 timeout_ms) {
     return true;
 }
 
+u16 waiting_port(const std::string& output) {
+    const std::string start = "Waiting for a debugger on 127.0.0.1:";
+    const size_t at = output.find(start);
+    if (at == std::string::npos) return 0;
+    u32 port = 0;
+    size_t i = at + start.size();
+    const size_t digits = i;
+    for (; i < output.size() && output[i] >= '0' && output[i] <= '9' && port <= 0xFFFF; ++i)
+        port = port * 10 + static_cast<u32>(output[i] - '0');
+    const bool whole = i > digits && output.compare(i, 2, ".\n") == 0 && port <= 0xFFFF;
+    return whole ? static_cast<u16>(port) : 0;
+}
+
 std::string hex_words(const std::vector<u8>& bytes) {
     std::string text;
     char digits[3];

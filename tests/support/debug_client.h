@@ -57,5 +57,9 @@ int pending_bytes(int fd);
 // Waits until `count` bytes are waiting on `fd`; false after `timeout_ms`.
 bool wait_pending(int fd, int count, u32 timeout_ms = kDebugClientTimeoutMs);
 
+// The port of the program's "Waiting for a debugger on 127.0.0.1:<port>." line in `output`; 0 until
+// the line is there whole.
+u16 waiting_port(const std::string& output);
+
 // Bytes as space-separated hex words of four bytes, for failure messages and comparisons.
 std::string hex_words(const std::vector<u8>& bytes);

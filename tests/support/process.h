@@ -27,6 +27,7 @@ public:
     bool wait(u32 timeout_ms);
     // Ends a run still going.
     void kill();
+    int pid() const { return pid_; }  // -1 when no run is going
     // The code the program exited with, 128 + the signal's number when a signal ended it, -1 while it
     // has not ended (or was killed by kill()).
     int exit_code() const { return exit_code_; }
