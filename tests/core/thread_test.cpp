@@ -30,12 +30,15 @@ TEST(PlatformSemaphore, AReleaseGoesToTheThreadAlreadyWaiting) {
             semaphore.wait();
             woke('B');
         });
-        mutex.lock();
+        std::atomic<bool> holds{false};
         std::thread first([&] {
+            mutex.lock();
+            holds = true;
             semaphore.signal_and_wait(&mutex);
             woke('A');
         });
-        // The mutex is free once the first thread waits on the semaphore.
+        // The mutex is free again once the first thread waits on the semaphore.
+        EXPECT_TRUE(spin_until([&] { return holds.load(); }));
         mutex.lock();
         mutex.unlock();
         semaphore.release();

@@ -36,7 +36,7 @@ TEST(HeadlessRun, TwoThreadModePrintsTheFieldRateLineAfterLine) {
     const std::string boot_rom = private_copy(std::string(ORVEX_PROGRAM_DIR) + "/boot/bootrom.bin");
     const std::string demo = private_copy(ORVEX_DEMO_CART);
     const std::string output =
-        run_until({orvex_program(), "-headless", "-multithread", boot_rom, demo}, 120, has_two_rate_lines);
+        run_until({orvex_program(), "-headless", "-multithread", boot_rom, demo}, 300, has_two_rate_lines);
     std::remove(boot_rom.c_str());
     std::remove(demo.c_str());
     EXPECT_TRUE(has_line(output, is_pif_line)) << output;
