@@ -75,7 +75,8 @@ int machine_run_rcp_thread_with(Device* d) {
     }
 }
 
-// The new thread starts in the host's default floating-point mode, so the loop sets the emulation's own.
+// A new thread's floating-point mode is the host's choice (here it takes its creator's), so the loop sets
+// the emulation's own.
 template <class C>
 u32 machine_run_vr4300_thread_with(Device* d) {
     HostFpState entry;

@@ -1,5 +1,6 @@
 #include "host/host_fixtures.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,15 @@ std::vector<std::uint8_t> make_cart(std::uint32_t crc, std::size_t size, std::ui
 std::vector<std::uint8_t> byte_swapped(std::vector<std::uint8_t> image) {
     for (std::size_t i = 0; i + 1 < image.size(); i += 2) std::swap(image[i], image[i + 1]);
     return image;
+}
+
+DemoRomCopies::DemoRomCopies()
+    : boot_rom(private_copy(std::string(ORVEX_PROGRAM_DIR) + "/boot/bootrom.bin")),
+      demo(private_copy(ORVEX_DEMO_CART)) {}
+
+DemoRomCopies::~DemoRomCopies() {
+    std::remove(boot_rom.c_str());
+    std::remove(demo.c_str());
 }
 
 RunResult run_program(const std::string& folder, const std::vector<std::string>& args, double seconds) {

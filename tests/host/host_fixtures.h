@@ -28,4 +28,16 @@ struct RunResult {
 // Runs the program in `folder` with `args` (argv[0] is `orvex_program()`); waits up to `seconds`.
 RunResult run_program(const std::string& folder, const std::vector<std::string>& args, double seconds = 20);
 
+// The open boot ROM and the demo cartridge, copied for this object alone and removed with it. The program
+// opens its ROM images without sharing, as the console's front end does, so every run gets copies of
+// its own: the test executables of the four levels run side by side.
+struct DemoRomCopies {
+    std::string boot_rom;
+    std::string demo;
+    DemoRomCopies();
+    ~DemoRomCopies();
+    DemoRomCopies(const DemoRomCopies&) = delete;
+    DemoRomCopies& operator=(const DemoRomCopies&) = delete;
+};
+
 }  // namespace host_test

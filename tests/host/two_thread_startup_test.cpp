@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/thread.h"
+#include "host/host_fixtures.h"
 #include "host/startup.h"
 #include "support/files.h"
 #include "support/process.h"
@@ -20,16 +21,7 @@
 
 namespace {
 
-struct Roms {
-    std::string boot_rom = private_copy(std::string(ORVEX_PROGRAM_DIR) + "/boot/bootrom.bin");
-    std::string demo = private_copy(ORVEX_DEMO_CART);
-    ~Roms() {
-        std::remove(boot_rom.c_str());
-        std::remove(demo.c_str());
-    }
-};
-
-void two_thread_options(const Roms& roms, bool headless, StartupOptions* options) {
+void two_thread_options(const host_test::DemoRomCopies& roms, bool headless, StartupOptions* options) {
     options->multithread = true;
     options->noaudio = true;
     options->novideo = headless;
@@ -40,7 +32,7 @@ void two_thread_options(const Roms& roms, bool headless, StartupOptions* options
 }  // namespace
 
 TEST(TwoThreadStartUp, ASetUpFailureEndsAHeadlessRunAtOnceAsAFailure) {
-    Roms roms;
+    host_test::DemoRomCopies roms;
     const struct {
         PlatformObject kind;
         u32 nth;  // the VR4300 thread is the second thread the run makes
@@ -69,7 +61,7 @@ TEST(TwoThreadStartUp, ASetUpFailureWithAWindowEndsTheRunAsAFailureOnceItIsClose
     std::string why;
     if (!server.start(&why)) GTEST_SKIP() << why;
     setenv("DISPLAY", server.display().c_str(), 1);
-    Roms roms;
+    host_test::DemoRomCopies roms;
     StartupOptions options;
     two_thread_options(roms, false, &options);
     platform_fail_creation(PlatformObject::Mutex, 1);

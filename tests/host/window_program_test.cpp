@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "host/host_fixtures.h"
 #include "support/debug_client.h"
 #include "support/files.h"
 #include "support/frame_reader.h"
@@ -15,17 +16,6 @@
 #include "window_xvfb.h"
 
 namespace {
-
-// The program opens its ROM images without sharing, as the console's front end does, so every run gets
-// copies of its own: the test executables of the four levels run side by side.
-struct RomCopies {
-    std::string boot_rom = private_copy(std::string(ORVEX_PROGRAM_DIR) + "/boot/bootrom.bin");
-    std::string demo = private_copy(ORVEX_DEMO_CART);
-    ~RomCopies() {
-        std::remove(boot_rom.c_str());
-        std::remove(demo.c_str());
-    }
-};
 
 // The window, the OpenGL context and the OpenAL objects are left to the end of the process by design.
 const std::string kNoLeakCheck = "ASAN_OPTIONS=detect_leaks=0";
@@ -99,7 +89,7 @@ protected:
         for (const std::string& file : files_to_remove) std::remove(file.c_str());
     }
 
-    RomCopies roms;
+    host_test::DemoRomCopies roms;
     std::vector<std::string> files_to_remove;
     XvfbServer server;
     ChildProcess run;
@@ -258,7 +248,7 @@ TEST_F(WindowProgram, AConformanceCartridgeShowsItsPassTable) {
 
 TEST(WindowProgramStartUp, FailuresOfSoundAndDisplayEndStartUp) {
     if (access(orvex_program().c_str(), X_OK) != 0) GTEST_SKIP() << "no program at " << orvex_program();
-    const RomCopies roms;
+    const host_test::DemoRomCopies roms;
     const struct {
         const char* what;
         std::vector<std::string> options, environment;
