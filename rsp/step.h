@@ -2,9 +2,9 @@
 // RF, IF, so each stage consumes its latch before the stage behind it refills it. A result reaches the
 // next instruction through the WB latch: EX reads its operands past it.
 //
-// The step is inline so the run loop has no call per cycle. Every latch field is written and read with
-// the same width at the same place, so each read is served straight from the store before it. The two
-// latch words the processor reads or writes through SP_PC are whole-word accesses.
+// The step is always inlined, so a run loop has no call per cycle. Every latch field is written and read
+// with the same width at the same place, so each read is served straight from the store before it. The
+// two latch words the processor reads or writes through SP_PC are whole-word accesses.
 #pragma once
 
 #include <cstddef>
@@ -58,7 +58,7 @@ inline void vector_access(RspDevice* rsp, const RspMemRequest& request, u32 kind
 
 }  // namespace rsp_step_detail
 
-inline void rsp_step(RspDevice* rsp) {
+[[gnu::always_inline]] inline void rsp_step(RspDevice* rsp) {
     using namespace rsp_step_detail;
 
     // EX's operation is read first, before WB and DF (which never change it): a call whose target is
