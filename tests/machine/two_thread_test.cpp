@@ -87,8 +87,9 @@ TEST(TwoThreadMachine, AnImemWordRewrittenWhileTheRspRunsItRunsAsOneInstructionO
     ImemFlipper::flips = 0;
     run_within(std::chrono::seconds(300), [&] { EXPECT_EQ((run_two_threads<RspUntilFlipped, ImemFlipper>(d)), 0); });
     EXPECT_EQ(ImemFlipper::flips, kFlips);
-    EXPECT_GT(rsp->regs[1], 0u) << "the ADDIU ran";
-    EXPECT_GT(rsp->vu.vr[3][0], 0u) << "the VADD ran";
+    // Which of the two the RSP met, and how often, depends on how the threads were scheduled (and v3 may
+    // wrap): only that it ran the word at all is certain.
+    EXPECT_TRUE(rsp->regs[1] != 0 || rsp->vu.vr[3][0] != 0) << "the RSP ran the word";
     for (u32 r = 2; r < 32; ++r) EXPECT_EQ(rsp->regs[r], 0u) << "r" << r;
     for (u32 v = 0; v < 32; ++v) {
         if (v == 2 || v == 3) continue;
