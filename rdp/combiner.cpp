@@ -75,9 +75,6 @@ const i32* alpha_multiplier_input(u32 selector) {
     }
 }
 
-// A field of `width` bits at `shift`.
-constexpr u32 field(u32 word, u32 shift, u32 width) { return (word >> shift) & ((1u << width) - 1); }
-
 }  // namespace
 
 // RGB multiplier (5 bits): 6 the key scale, 7 the combined alpha, 8-12 the alphas, 13 and 14 the LOD
@@ -125,23 +122,23 @@ void rdp_cmd_set_combine(u32 w0, u32 w1, u32, u32) {
     auto sub_b = [&](u32 k) { return ColorEntries{&t.r_sub_b[k], &t.g_sub_b[k], &t.b_sub_b[k]}; };
     auto add = [&](u32 k) { return ColorEntries{&t.r_add[k], &t.g_add[k], &t.b_add[k]}; };
 
-    select_rgb_sub_a(sub_a(0), field(w0, 20, 4));
-    rdp_combiner_select_rgb_multiplier(&t.r_mul[0], &t.g_mul[0], &t.b_mul[0], field(w0, 15, 5));
-    rdp_combiner_select_alpha_input(&t.alpha_sub_a[0], field(w0, 12, 3));
-    t.alpha_mul[0] = alpha_multiplier_input(field(w0, 9, 3));
-    select_rgb_sub_a(sub_a(1), field(w0, 5, 4));
-    rdp_combiner_select_rgb_multiplier(&t.r_mul[1], &t.g_mul[1], &t.b_mul[1], field(w0, 0, 5));
+    select_rgb_sub_a(sub_a(0), rdp_field(w0, 20, 4));
+    rdp_combiner_select_rgb_multiplier(&t.r_mul[0], &t.g_mul[0], &t.b_mul[0], rdp_field(w0, 15, 5));
+    rdp_combiner_select_alpha_input(&t.alpha_sub_a[0], rdp_field(w0, 12, 3));
+    t.alpha_mul[0] = alpha_multiplier_input(rdp_field(w0, 9, 3));
+    select_rgb_sub_a(sub_a(1), rdp_field(w0, 5, 4));
+    rdp_combiner_select_rgb_multiplier(&t.r_mul[1], &t.g_mul[1], &t.b_mul[1], rdp_field(w0, 0, 5));
 
-    select_rgb_sub_b(sub_b(0), field(w1, 28, 4));
-    select_rgb_sub_b(sub_b(1), field(w1, 24, 4));
-    rdp_combiner_select_alpha_input(&t.alpha_sub_a[1], field(w1, 21, 3));
-    t.alpha_mul[1] = alpha_multiplier_input(field(w1, 18, 3));
-    select_rgb_add(add(0), field(w1, 15, 3));
-    rdp_combiner_select_alpha_input(&t.alpha_sub_b[0], field(w1, 12, 3));
-    rdp_combiner_select_alpha_input(&t.alpha_add[0], field(w1, 9, 3));
-    select_rgb_add(add(1), field(w1, 6, 3));
-    rdp_combiner_select_alpha_input(&t.alpha_sub_b[1], field(w1, 3, 3));
-    rdp_combiner_select_alpha_input(&t.alpha_add[1], field(w1, 0, 3));
+    select_rgb_sub_b(sub_b(0), rdp_field(w1, 28, 4));
+    select_rgb_sub_b(sub_b(1), rdp_field(w1, 24, 4));
+    rdp_combiner_select_alpha_input(&t.alpha_sub_a[1], rdp_field(w1, 21, 3));
+    t.alpha_mul[1] = alpha_multiplier_input(rdp_field(w1, 18, 3));
+    select_rgb_add(add(0), rdp_field(w1, 15, 3));
+    rdp_combiner_select_alpha_input(&t.alpha_sub_b[0], rdp_field(w1, 12, 3));
+    rdp_combiner_select_alpha_input(&t.alpha_add[0], rdp_field(w1, 9, 3));
+    select_rgb_add(add(1), rdp_field(w1, 6, 3));
+    rdp_combiner_select_alpha_input(&t.alpha_sub_b[1], rdp_field(w1, 3, 3));
+    rdp_combiner_select_alpha_input(&t.alpha_add[1], rdp_field(w1, 0, 3));
 
     g.mode.modes_changed = 1;
 }

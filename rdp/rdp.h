@@ -23,6 +23,9 @@ constexpr u32 kDpStatusCommandSource = 0x1;  // command words come from DMEM
 constexpr u32 kDpStatusBit1 = 0x2;           // cleared by END writes and STATUS request 0x4; never set
 constexpr u32 kDpStatusBit2 = 0x4;           // set and cleared by STATUS requests 0x20 and 0x10
 
+// A command word's field of `width` bits at `shift`.
+constexpr u32 rdp_field(u32 word, u32 shift, u32 width) { return (word >> shift) & ((1u << width) - 1); }
+
 struct RdpDevice {
     u32 regs[8];  // START, END, CURRENT, STATUS, then four registers kept as written; the back pointer follows
     Device* device;

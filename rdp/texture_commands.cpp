@@ -9,9 +9,7 @@ namespace {
 
 constexpr RdpGlobals& g = rdp_globals;
 
-constexpr u32 field(u32 word, int shift, int width) { return (word >> shift) & ((1u << width) - 1); }
-
-TileDescriptor& tile_of(u32 w1) { return g.texture.tiles[field(w1, 24, 3)]; }
+TileDescriptor& tile_of(u32 w1) { return g.texture.tiles[rdp_field(w1, 24, 3)]; }
 
 void set_tile_bounds(TileDescriptor& tile, u32 sl, u32 tl, u32 sh, u32 th) {
     tile.sl = static_cast<u16>(sl);
@@ -27,7 +25,8 @@ struct LoadFields {
 };
 
 LoadFields load_fields(u32 w0, u32 w1) {
-    return {field(w1, 24, 3), field(w0, 12, 12), field(w0, 0, 12), field(w1, 12, 12), field(w1, 0, 12)};
+    return {rdp_field(w1, 24, 3), rdp_field(w0, 12, 12), rdp_field(w0, 0, 12), rdp_field(w1, 12, 12),
+            rdp_field(w1, 0, 12)};
 }
 
 // Load tile and load TLUT: the same rectangle, told apart by the command number in word 0.
@@ -56,26 +55,26 @@ void load_rectangle_lines(u32 w0, u32 w1) {
 
 void rdp_cmd_set_texture_image(u32 w0, u32 w1, u32, u32) {
     TextureImage& image = g.texture.texture_image;
-    image.size = static_cast<i32>(field(w0, 19, 2));
-    image.width = static_cast<i32>(field(w0, 0, 10)) + 1;
+    image.size = static_cast<i32>(rdp_field(w0, 19, 2));
+    image.width = static_cast<i32>(rdp_field(w0, 0, 10)) + 1;
     image.address = w1 & 0xFFFFFF;
 }
 
 void rdp_cmd_set_tile(u32 w0, u32 w1, u32, u32) {
     TileDescriptor& tile = tile_of(w1);
-    tile.format = static_cast<i32>(field(w0, 21, 3));
-    tile.size = static_cast<i32>(field(w0, 19, 2));
-    tile.line = static_cast<i32>(field(w0, 9, 9));
-    tile.tmem_address = static_cast<i32>(field(w0, 0, 9));
-    tile.palette = static_cast<i32>(field(w1, 20, 4));
-    tile.clamp_t = static_cast<i32>(field(w1, 19, 1));
-    tile.mirror_t = static_cast<i32>(field(w1, 18, 1));
-    tile.mask_t = static_cast<i32>(field(w1, 14, 4));
-    tile.shift_t = static_cast<i32>(field(w1, 10, 4));
-    tile.clamp_s = static_cast<i32>(field(w1, 9, 1));
-    tile.mirror_s = static_cast<i32>(field(w1, 8, 1));
-    tile.mask_s = static_cast<i32>(field(w1, 4, 4));
-    tile.shift_s = static_cast<i32>(field(w1, 0, 4));
+    tile.format = static_cast<i32>(rdp_field(w0, 21, 3));
+    tile.size = static_cast<i32>(rdp_field(w0, 19, 2));
+    tile.line = static_cast<i32>(rdp_field(w0, 9, 9));
+    tile.tmem_address = static_cast<i32>(rdp_field(w0, 0, 9));
+    tile.palette = static_cast<i32>(rdp_field(w1, 20, 4));
+    tile.clamp_t = static_cast<i32>(rdp_field(w1, 19, 1));
+    tile.mirror_t = static_cast<i32>(rdp_field(w1, 18, 1));
+    tile.mask_t = static_cast<i32>(rdp_field(w1, 14, 4));
+    tile.shift_t = static_cast<i32>(rdp_field(w1, 10, 4));
+    tile.clamp_s = static_cast<i32>(rdp_field(w1, 9, 1));
+    tile.mirror_s = static_cast<i32>(rdp_field(w1, 8, 1));
+    tile.mask_s = static_cast<i32>(rdp_field(w1, 4, 4));
+    tile.shift_s = static_cast<i32>(rdp_field(w1, 0, 4));
     // A tile without a wrap mask always clamps.
     tile.clamp_s_effective = tile.clamp_s || tile.mask_s == 0;
     tile.clamp_t_effective = tile.clamp_t || tile.mask_t == 0;
@@ -86,7 +85,8 @@ void rdp_cmd_set_tile(u32 w0, u32 w1, u32, u32) {
 }
 
 void rdp_cmd_set_tile_size(u32 w0, u32 w1, u32, u32) {
-    set_tile_bounds(tile_of(w1), field(w0, 12, 12), field(w0, 0, 12), field(w1, 12, 12), field(w1, 0, 12));
+    set_tile_bounds(tile_of(w1), rdp_field(w0, 12, 12), rdp_field(w0, 0, 12), rdp_field(w1, 12, 12),
+                    rdp_field(w1, 0, 12));
 }
 
 void rdp_cmd_load_block(u32 w0, u32 w1, u32, u32) {
