@@ -14,7 +14,7 @@ void dd_init(DdDevice* dd, Device* device, const u8* ipl_rom, u64 ipl_size, cons
     dd->ipl_size = ipl_rom ? std::min<u64>(ipl_size, kDdIplSize) : 0;
     dd->disk = disk;
     dd->disk_size = disk ? disk_size : 0;
-    dd->regs[DdReg::ASIC_ID] = 0x00030000;
+    dd->regs[DdReg::ASIC_ID] = kDdAsicIdReset;
 }
 
 namespace {

@@ -23,6 +23,7 @@ constexpr u32 kDdIplSize = 0x400000;
 constexpr u32 kDdSectorBufferAddress = 0x05000400;  // PI DMA source of the buffered sector
 constexpr u32 kDdC2Address = 0x05000000;            // PI DMA source of the C2 sectors, read as zeros
 constexpr u32 kDdSectorBufferSize = 232;            // the largest sector (zone 0)
+constexpr u32 kDdAsicIdReset = 0x00030000;          // the ASIC id register from construction
 
 // ASIC register word indices (0x05000500 + 4 x index). Index 2 reads the status and takes commands.
 namespace DdReg {

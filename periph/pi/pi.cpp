@@ -91,11 +91,11 @@ int pi_reg_write(void* record, u32 address, u32 data, u32 mask) {
 static void pi_dma_to_rdram(PiDevice* pi, u32 cart_addr, u32 dram_offset, u32 length) {
     const u32 k = cart_addr & 0x0FFFFFFF;
     DdDevice* dd = &pi->device->dd;
-    if (dd->ipl_rom && (cart_addr & 0x06000000) == 0x06000000) {
+    if (dd->ipl_rom && (cart_addr & kDdIplStart) == kDdIplStart) {
         dd_ipl_dma(dd, cart_addr & (kDdIplSize - 1), dram_offset, length);
         return;
     }
-    if ((cart_addr & 0x05000000) == 0x05000000) {
+    if ((cart_addr & kDdRegionStart) == kDdRegionStart) {
         dd_buffer_dma(dd, k, dram_offset, length);
         return;
     }
