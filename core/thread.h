@@ -6,7 +6,11 @@
 // `platform_fail_creation`, as a host out of resources would.
 #pragma once
 
+#include <immintrin.h>
+#include <sched.h>
+
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <new>
@@ -23,17 +27,29 @@ private:
     std::mutex mutex_;
 };
 
+// How long a wait watches for its release before it sleeps. A thread woken from sleep runs again only
+// tens of microseconds later, a large part of a two-thread batch; watching costs the waiter's core
+// instead. With a single core the releasing thread cannot run while the other watches: no watch.
+constexpr std::chrono::microseconds kPlatformWatchBeforeSleep{200};
+
+inline std::chrono::nanoseconds platform_watch_before_sleep() {
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof cores, &cores) != 0 || CPU_COUNT(&cores) < 2) return {};
+    return kPlatformWatchBeforeSleep;
+}
+
 // Counting semaphore limited to 1. A release while a thread waits hands the count to that thread at
 // once (the oldest waiter first), so a thread that starts waiting later cannot take it first.
 // `signal_and_wait` releases a held mutex and starts waiting in one step: the semaphore's own lock is
 // taken before the mutex is released, so a release by the other thread in between cannot be missed.
+// A wait first watches the count of ended waits without the lock, then sleeps on the condition.
 class PlatformSemaphore {
 public:
     void release() {
         std::lock_guard<std::mutex> lock(state_);
-        if (tickets_ != served_) {
-            ++served_;
-            handed_.notify_all();
+        if (tickets_ != served_.load(std::memory_order_relaxed)) {
+            served_.store(served_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+            handed_.notify_all();  // no call into the kernel unless a waiter sleeps
         } else {
             count_ = 1;
         }
@@ -55,14 +71,34 @@ private:
             return;
         }
         const u64 ticket = tickets_++;
-        handed_.wait(lock, [this, ticket] { return served_ > ticket; });
+        const auto served = [this, ticket] { return served_.load(std::memory_order_acquire) > ticket; };
+        if (watch_ != std::chrono::nanoseconds::zero()) {
+            lock.unlock();
+            if (watch_for(served)) return;
+            lock.lock();
+        }
+        handed_.wait(lock, served);
+    }
+
+    // Watches for this wait's release for up to `watch_`; true when it came.
+    template <class Served>
+    bool watch_for(Served served) const {
+        const auto end = std::chrono::steady_clock::now() + watch_;
+        for (;;) {
+            for (u32 i = 0; i < 16; ++i) {
+                if (served()) return true;
+                _mm_pause();
+            }
+            if (std::chrono::steady_clock::now() >= end) return false;
+        }
     }
 
     std::mutex state_;
     std::condition_variable handed_;
     u32 count_ = 0;
-    u64 tickets_ = 0;  // waits begun on an empty semaphore
-    u64 served_ = 0;   // of those, the ones a release has ended
+    u64 tickets_ = 0;              // waits begun on an empty semaphore
+    std::atomic<u64> served_ = 0;  // of those, the ones a release has ended
+    std::chrono::nanoseconds watch_ = platform_watch_before_sleep();
 };
 
 struct PlatformThread {

@@ -58,6 +58,33 @@ TEST(PlatformSemaphore, AReleaseWithNoWaiterIsKeptForTheNextWait) {
     run_within(std::chrono::seconds(60), [&] { semaphore.wait(); });
 }
 
+// A wait first watches for its release, then sleeps: a release ends it in either phase, and the waiter
+// goes on only after the release.
+TEST(PlatformSemaphore, AReleaseEndsTheWaitWhileItWatchesAndOnceItSleeps) {
+    for (const std::chrono::microseconds delay : {std::chrono::microseconds(20), 20 * kPlatformWatchBeforeSleep}) {
+        PlatformMutex mutex;
+        PlatformSemaphore semaphore;
+        std::atomic<bool> released{false}, woke_released{false};
+        run_within(std::chrono::seconds(60), [&] {
+            mutex.lock();
+            std::thread waiter([&] {
+                mutex.lock();
+                semaphore.signal_and_wait(&mutex);
+                woke_released = released.load();
+            });
+            mutex.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            mutex.lock();  // the waiter has let go of it: it waits
+            mutex.unlock();
+            std::this_thread::sleep_for(delay);
+            released = true;
+            semaphore.release();
+            waiter.join();
+        });
+        EXPECT_TRUE(woke_released) << delay.count() << " us";
+    }
+}
+
 TEST(PlatformCreation, TheSeamFailsTheNthCreationOfItsKindOnly) {
     platform_fail_creation(PlatformObject::Thread, 2);
     std::unique_ptr<PlatformThread> first(platform_thread_start([](int) {}, 0));
