@@ -8,6 +8,8 @@
 // is nearer than anything. "Farther" compares unsigned.
 #pragma once
 
+#include <bit>
+
 #include "rdp/rdp.h"
 
 // The code of a 16-bit depth delta: its base-2 logarithm for a power of two, the OR of the set bits'
@@ -63,6 +65,12 @@ inline DepthOutcome rdp_depth_stage(u32 z, u32 delta, u32 code, u32 depth_index,
     // Here the two-cycle pipeline forms its first blender cycle's shifts from the previous memory code.
     depth.previous_memory_dz_code = static_cast<i32>(memory_code);
 
+    const bool in_front = z < oz;
+    const bool max = oz == 0x3FFFF;
+    // With the coverage overflowing, opaque and transparent pixels pass by the plain compare, and only
+    // force blend blends: the deltas are not needed.
+    if (overflow && (mode.z_mode & 1) == 0) return {max || in_front, true, mode.force_blend != 0};
+
     // At low precision the stored delta is widened; the widest stored code makes the surfaces coplanar.
     bool coplanar = false, farther = false;
     u32 delta_max = 0x8000;
@@ -75,12 +83,10 @@ inline DepthOutcome rdp_depth_stage(u32 z, u32 delta, u32 code, u32 depth_index,
         }
     }
     if (!coplanar) {
-        delta_max = g.tables.PowerOfTwoFloorTable[(memory_delta | delta) & 0xFFFF];
+        delta_max = std::bit_floor((memory_delta | delta) & 0xFFFF);  // as PowerOfTwoFloorTable holds it
         farther = z + 8 * delta_max >= oz;
     }
     const bool nearer = coplanar || static_cast<i32>(z - 8 * delta_max) <= static_cast<i32>(oz);
-    const bool in_front = z < oz;
-    const bool max = oz == 0x3FFFF;
     const bool opaque = max || (overflow ? in_front : nearer);
     bool pass;
     switch (mode.z_mode) {
