@@ -7,6 +7,7 @@
 #pragma once
 
 #include "rdp/dither.h"
+#include "rdp/pixel_modes.h"
 
 // The pixel passes when its alpha reaches the threshold: the blend colour's alpha, or with alpha dither
 // a fresh random byte. The generator advances only for pixels that get here.
@@ -47,16 +48,17 @@ inline void rdp_blend_equation(u32 set, i32 rgb[3]) {
 // The blender stage of one set: the M colour for colour on coverage without overflow; P when the pixel
 // is not blended or is opaque over alpha-over weights; otherwise the blend equation. One-cycle mode runs
 // it with set 0, two-cycle mode's second blender cycle with set 1.
+template <PixelModes kModes = kPixelModesAsSet>
 inline void rdp_blend_stage(u32 set, i32 blend, bool overflow, i32 rgb[3]) {
     RdpGlobals& g = rdp_globals;
     const RenderMode& mode = g.mode;
     const BlenderInputTable& t = g.blender.inputs;
     const bool alpha_over = set == 0 ? mode.blend0_is_alpha_over : mode.blend1_is_alpha_over;
-    if (mode.color_on_coverage && !overflow) {
+    if (kModes.blend != ModeUse::Off && mode.color_on_coverage && !overflow) {
         rgb[0] = *t.m_r[set];
         rgb[1] = *t.m_g[set];
         rgb[2] = *t.m_b[set];
-    } else if (!blend || (alpha_over && g.combiner.pixel_color.a >= 255)) {
+    } else if (kModes.blend == ModeUse::Off || !blend || (alpha_over && g.combiner.pixel_color.a >= 255)) {
         rgb[0] = *t.p_r[set];
         rgb[1] = *t.p_g[set];
         rgb[2] = *t.p_b[set];
@@ -66,6 +68,7 @@ inline void rdp_blend_stage(u32 set, i32 blend, bool overflow, i32 rgb[3]) {
 }
 
 // One-cycle mode: set 0.
+template <PixelModes kModes = kPixelModesAsSet>
 inline void rdp_blend_pixel_one_cycle(i32 blend, bool overflow, i32 rgb[3]) {
-    rdp_blend_stage(0, blend, overflow, rgb);
+    rdp_blend_stage<kModes>(0, blend, overflow, rgb);
 }

@@ -8,7 +8,7 @@
 // texel shift between them (`rdp_combine_pixel_two_cycle`, rdp/combiner.cpp).
 #pragma once
 
-#include "rdp/rdp.h"
+#include "rdp/pixel_modes.h"
 
 // One evaluated cycle: the 17-bit colour values, which the chroma key reads, and the 9-bit alpha.
 struct CombinerCycle {
@@ -82,12 +82,15 @@ inline i32 rdp_add_alpha_dither(i32 alpha, i32 dither) {
 // entries (read before `combined_color` changes); then coverage times alpha, alpha from coverage, the
 // key alpha or the dithered alpha; last the dither of the shade alpha, which the blender reads and the
 // combiner has read undithered.
+template <PixelModes kModes = kPixelModesAsSet>
 inline void rdp_combiner_finish_pixel(const CombinerCycle& c, u32 k, i32 alpha_dither, u32* coverage) {
     RdpGlobals& g = rdp_globals;
     const RenderMode& mode = g.mode;
     const i32* clamp = g.tables.Clamp9To8Table;
     RdpColor& pixel = g.combiner.pixel_color;
-    if (mode.key_enable) {
+    const bool key = rdp_mode_on(kModes.alpha_rules, mode.key_enable);
+    const bool coverage_times_alpha = rdp_mode_on(kModes.alpha_rules, mode.coverage_times_alpha);
+    if (key) {
         const CombinerInputTable& t = g.combiner.inputs;
         pixel.r = clamp[*t.r_sub_a[k] & 0x1FF];
         pixel.g = clamp[*t.g_sub_a[k] & 0x1FF];
@@ -101,11 +104,11 @@ inline void rdp_combiner_finish_pixel(const CombinerCycle& c, u32 k, i32 alpha_d
     rdp_combiner_store(c);
     const i32 p = rdp_combiner_alpha_weight(c.a);
     const i32 t = (p * static_cast<i32>(*coverage) + 4) >> 3;
-    if (mode.coverage_times_alpha) *coverage = static_cast<u32>(t >> 5) & 0xF;
-    if (mode.alpha_from_coverage) {
-        const i32 a = mode.coverage_times_alpha ? t : static_cast<i32>(*coverage) * 32;
+    if (coverage_times_alpha) *coverage = static_cast<u32>(t >> 5) & 0xF;
+    if (rdp_mode_on(kModes.alpha_rules, mode.alpha_from_coverage)) {
+        const i32 a = coverage_times_alpha ? t : static_cast<i32>(*coverage) * 32;
         pixel.a = a < 255 ? a : 255;
-    } else if (mode.key_enable) {
+    } else if (key) {
         pixel.a = g.combiner.key_alpha;
     } else {
         pixel.a = rdp_add_alpha_dither(p, alpha_dither);
@@ -115,6 +118,7 @@ inline void rdp_combiner_finish_pixel(const CombinerCycle& c, u32 k, i32 alpha_d
 }
 
 // One-cycle mode: the cycle-1 entries once. The alpha compare then reads the pixel alpha.
+template <PixelModes kModes = kPixelModesAsSet>
 inline void rdp_combine_pixel_one_cycle(i32 alpha_dither, u32* coverage) {
-    rdp_combiner_finish_pixel(rdp_combiner_evaluate(1), 1, alpha_dither, coverage);
+    rdp_combiner_finish_pixel<kModes>(rdp_combiner_evaluate(1), 1, alpha_dither, coverage);
 }

@@ -10,7 +10,7 @@
 
 #include <bit>
 
-#include "rdp/rdp.h"
+#include "rdp/pixel_modes.h"
 
 // The code of a 16-bit depth delta: its base-2 logarithm for a power of two, the OR of the set bits'
 // codes otherwise.
@@ -30,26 +30,29 @@ inline i32 rdp_blender_shift(i32 difference) { return difference < 0 ? 0 : diffe
 
 // The blend flag: always with force blend; never on overflow; else with antialiasing where the pixel
 // is not in front of the stored surface by more than the deltas.
+template <PixelModes kModes = kPixelModesAsSet>
 inline i32 rdp_blend_flag(bool overflow, bool farther) {
     const RenderMode& mode = rdp_globals.mode;
+    if (kModes.blend == ModeUse::Off) return 0;
     if (mode.force_blend) return 1;
     if (overflow) return 0;
-    return mode.antialias_enable && farther;
+    return rdp_mode_on(kModes.antialias, mode.antialias_enable) && farther;
 }
 
 // The pixel at `depth_index` (a halfword index) with depth z (18 bits), delta `delta` and its code. The
 // coverage is the count the alpha rules left; interpenetration may reduce it.
+template <PixelModes kModes = kPixelModesAsSet>
 inline DepthOutcome rdp_depth_stage(u32 z, u32 delta, u32 code, u32 depth_index, u32 memory_coverage, u32* coverage) {
     RdpGlobals& g = rdp_globals;
     const RenderMode& mode = g.mode;
     RdpDepthState& depth = g.depth;
     const bool overflow = ((memory_coverage + *coverage) & 8) != 0;
-    if (!mode.z_compare_enable) {
+    if (!rdp_mode_on(kModes.z_compare, mode.z_compare_enable)) {
         // What the compare gives for a stored code of 15.
         depth.blender_shift_a = 0;
         depth.blender_shift_b = rdp_blender_shift(15 - static_cast<i32>(code));
         depth.previous_memory_dz_code = 15;
-        return {true, overflow, rdp_blend_flag(overflow, true)};
+        return {true, overflow, rdp_blend_flag<kModes>(overflow, true)};
     }
 
     const u32 index = depth_index & 0x3FFFFF;
@@ -69,7 +72,7 @@ inline DepthOutcome rdp_depth_stage(u32 z, u32 delta, u32 code, u32 depth_index,
     const bool max = oz == 0x3FFFF;
     // With the coverage overflowing, opaque and transparent pixels pass by the plain compare, and only
     // force blend blends: the deltas are not needed.
-    if (overflow && (mode.z_mode & 1) == 0) return {max || in_front, true, mode.force_blend != 0};
+    if (overflow && (mode.z_mode & 1) == 0) return {max || in_front, true, rdp_blend_flag<kModes>(true, false)};
 
     // At low precision the stored delta is widened; the widest stored code makes the surfaces coplanar.
     bool coplanar = false, farther = false;
@@ -103,7 +106,7 @@ inline DepthOutcome rdp_depth_stage(u32 z, u32 delta, u32 code, u32 depth_index,
         case 2: pass = in_front || max; break;             // transparent
         default: pass = farther && !max && nearer; break;  // decal
     }
-    return {pass, overflow, rdp_blend_flag(overflow, farther)};
+    return {pass, overflow, rdp_blend_flag<kModes>(overflow, farther)};
 }
 
 // The pixel's compressed depth and delta code, after its colour was written.

@@ -3,7 +3,7 @@
 // `rdp_dither_values_call` and `rdp_rgb_dither_call`, which run the common routines inline.
 #pragma once
 
-#include "rdp/rdp.h"
+#include "rdp/pixel_modes.h"
 
 // One step of the linear congruential generator, wrapping at 32 bits; returns the new seed.
 inline u32 rdp_noise_step() {
@@ -120,8 +120,9 @@ struct DitherLine {
             if (routine == rdp_dither_values_plain) rdp_dither_values_of_row(select, x, y, &rgb[x], &alpha[x]);
         }
     }
+    template <ModeUse kByPosition = ModeUse::AsSet>
     void values(i32 x, i32 y, i32* rgb_dither, i32* alpha_dither) const {
-        if (by_position) {
+        if (rdp_mode_on(kByPosition, by_position)) {
             *rgb_dither = rgb[x & 3];
             *alpha_dither = alpha[x & 3];
         } else {

@@ -54,8 +54,9 @@ struct SpanAttributes {
     u32 r, g, b, a, s, t, w, z;
 };
 
-// kPixels16: the slots hold the 16-bit reader and writer, which then run inline.
-template <class TextureWork, bool kPixels16>
+// kModes: the modes this instance fixes. kPixels16: the slots hold the 16-bit reader and writer, which
+// then run inline.
+template <class TextureWork, PixelModes kModes, bool kPixels16>
 void rdp_draw_spans_1cycle_pixels(i32 first_line, i32 last_line, i32 tile, i32 left_major) {
     RdpGlobals& g = rdp_globals;
     const RenderMode& mode = g.mode;
@@ -174,8 +175,8 @@ void rdp_draw_spans_1cycle_pixels(i32 first_line, i32 last_line, i32 tile, i32 l
             const u32 z18 = z_high < 2 ? static_cast<u32>(z) & 0x3FFFF : z_high == 2 ? 0x3FFFF : 0;
 
             // 4-7: dither values, the combiner, the pixel alpha rules and the shade alpha dither.
-            dither.values(static_cast<i32>(x), y, &rgb_dither, &alpha_dither);
-            rdp_combine_pixel_one_cycle(alpha_dither, &coverage);
+            dither.values<kModes.dither_by_position>(static_cast<i32>(x), y, &rgb_dither, &alpha_dither);
+            rdp_combine_pixel_one_cycle<kModes>(alpha_dither, &coverage);
 
             // 8-11: frame-buffer read, depth stage, alpha compare, coverage gate.
             u32 memory_coverage;
@@ -184,14 +185,18 @@ void rdp_draw_spans_1cycle_pixels(i32 first_line, i32 last_line, i32 tile, i32 l
             } else {
                 read(pixel, &memory_coverage);
             }
-            const DepthOutcome depth = rdp_depth_stage(z18, delta, code, depth_index, memory_coverage, &coverage);
+            const DepthOutcome depth =
+                rdp_depth_stage<kModes>(z18, delta, code, depth_index, memory_coverage, &coverage);
             if (!depth.pass) return;
-            if (mode.alpha_compare_enable && !rdp_alpha_compare_passes(g.combiner.pixel_color.a)) return;
-            if (mode.antialias_enable ? coverage == 0 : centre == 0) return;
+            if (rdp_mode_on(kModes.alpha_compare, mode.alpha_compare_enable) &&
+                !rdp_alpha_compare_passes(g.combiner.pixel_color.a)) {
+                return;
+            }
+            if (rdp_mode_on(kModes.antialias, mode.antialias_enable) ? coverage == 0 : centre == 0) return;
 
             // 12-15: blender, RGB dither, colour write, depth write.
             i32 rgb[3];
-            rdp_blend_pixel_one_cycle(depth.blend, depth.overflow, rgb);
+            rdp_blend_pixel_one_cycle<kModes>(depth.blend, depth.overflow, rgb);
             rdp_rgb_dither_call(rgb_dither_routine, rgb_noise, &rgb[0], &rgb[1], &rgb[2], rgb_dither);
             if constexpr (kPixels16) {
                 rdp_pixel_write_16_inline(pixel, rgb[0], rgb[1], rgb[2], depth.blend, coverage, memory_coverage);
@@ -221,14 +226,45 @@ void rdp_draw_spans_1cycle_pixels(i32 first_line, i32 last_line, i32 tile, i32 l
     }
 }
 
-// The renderer, with the pixel routines inline when the slots hold the 16-bit ones: chosen once per
-// primitive.
+// Plain modes: no antialiasing, alpha compare, alpha rules, force blend or colour on coverage, and dither
+// values by position; with and without the depth compare.
+inline constexpr PixelModes kPlainModes{ModeUse::AsSet, ModeUse::Off, ModeUse::Off,
+                                        ModeUse::Off,   ModeUse::Off, ModeUse::On};
+inline constexpr PixelModes kPlainModesZ = [] {
+    PixelModes m = kPlainModes;
+    m.z_compare = ModeUse::On;
+    return m;
+}();
+inline constexpr PixelModes kPlainModesNoZ = [] {
+    PixelModes m = kPlainModes;
+    m.z_compare = ModeUse::Off;
+    return m;
+}();
+
+template <class TextureWork, bool kPixels16>
+void rdp_draw_spans_1cycle_modes(i32 first_line, i32 last_line, i32 tile, i32 left_major) {
+    const RdpGlobals& g = rdp_globals;
+    const RenderMode& m = g.mode;
+    const bool plain = !m.antialias_enable && !m.alpha_compare_enable && !m.key_enable && !m.coverage_times_alpha &&
+                       !m.alpha_from_coverage && !m.force_blend && !m.color_on_coverage &&
+                       DitherLine(g.walker.dither_value_routine, m.dither_select).by_position;
+    if (!plain) {
+        rdp_draw_spans_1cycle_pixels<TextureWork, kPixelModesAsSet, kPixels16>(first_line, last_line, tile, left_major);
+    } else if (m.z_compare_enable) {
+        rdp_draw_spans_1cycle_pixels<TextureWork, kPlainModesZ, kPixels16>(first_line, last_line, tile, left_major);
+    } else {
+        rdp_draw_spans_1cycle_pixels<TextureWork, kPlainModesNoZ, kPixels16>(first_line, last_line, tile, left_major);
+    }
+}
+
+// The renderer, chosen once per primitive: with the pixel routines inline when the slots hold the 16-bit
+// ones, and with the modes it can fix.
 template <class TextureWork>
 void rdp_draw_spans_1cycle(i32 first_line, i32 last_line, i32 tile, i32 left_major) {
     const RdpPixelState& p = rdp_globals.pixel;
     if (p.pixel_read_1cycle_routine == rdp_pixel_read_16_1cycle && p.pixel_write_routine == rdp_pixel_write_16) {
-        rdp_draw_spans_1cycle_pixels<TextureWork, true>(first_line, last_line, tile, left_major);
+        rdp_draw_spans_1cycle_modes<TextureWork, true>(first_line, last_line, tile, left_major);
     } else {
-        rdp_draw_spans_1cycle_pixels<TextureWork, false>(first_line, last_line, tile, left_major);
+        rdp_draw_spans_1cycle_modes<TextureWork, false>(first_line, last_line, tile, left_major);
     }
 }
