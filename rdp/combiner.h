@@ -23,16 +23,17 @@ inline i32 rdp_combiner_factor(i32 value) {
 }
 
 // (A - B) x C + D x 256 + 128 of one channel, before its cut to 17 or 9 bits. A multiplier pointing at
-// the constant zero leaves only the add term; the products fit 32 bits (at most 767 x 256).
+// the constant zero leaves only the add term, whose low 17 bits are the input's 9 bits and 128; the
+// products fit 32 bits (at most 767 x 256).
 inline i32 rdp_combiner_channel(const i32* sub_a, const i32* sub_b, const i32* mul, const i32* add) {
+    if (mul == &rdp_globals.blender.constant_zero) return ((*add & 0x1FF) << 8) | 128;
     const i32 base = rdp_combiner_term(*add) * 256 + 128;
-    if (mul == &rdp_globals.blender.constant_zero) return base;
     return (rdp_combiner_term(*sub_a) - rdp_combiner_term(*sub_b)) * rdp_combiner_factor(*mul) + base;
 }
 
 // Cycle k (0 or 1) with its entries of the table. Every input is read before anything is written, so
 // an input naming `combined_color` sees the result of the cycle before.
-inline CombinerCycle rdp_combiner_evaluate(u32 k) {
+[[gnu::always_inline]] inline CombinerCycle rdp_combiner_evaluate(u32 k) {
     const CombinerInputTable& t = rdp_globals.combiner.inputs;
     CombinerCycle c;
     c.rgb[0] = rdp_combiner_channel(t.r_sub_a[k], t.r_sub_b[k], t.r_mul[k], t.r_add[k]) & 0x1FFFF;
@@ -83,7 +84,8 @@ inline i32 rdp_add_alpha_dither(i32 alpha, i32 dither) {
 // key alpha or the dithered alpha; last the dither of the shade alpha, which the blender reads and the
 // combiner has read undithered.
 template <PixelModes kModes = kPixelModesAsSet>
-inline void rdp_combiner_finish_pixel(const CombinerCycle& c, u32 k, i32 alpha_dither, u32* coverage) {
+[[gnu::always_inline]] inline void rdp_combiner_finish_pixel(const CombinerCycle& c, u32 k, i32 alpha_dither,
+                                                             u32* coverage) {
     RdpGlobals& g = rdp_globals;
     const RenderMode& mode = g.mode;
     const i32* clamp = g.tables.Clamp9To8Table;

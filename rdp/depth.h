@@ -110,7 +110,7 @@ inline DepthOutcome rdp_depth_stage(u32 z, u32 delta, u32 code, u32 depth_index,
 }
 
 // The pixel's compressed depth and delta code, after its colour was written.
-inline void rdp_depth_write(u32 depth_index, u32 z, u32 code) {
+[[gnu::always_inline]] inline void rdp_depth_write(u32 depth_index, u32 z, u32 code) {
     RdpGlobals& g = rdp_globals;
     const u32 index = depth_index & 0x3FFFFF;
     store_be16(g.rdram + index * 2, static_cast<u16>(g.tables.DepthCompressTable[z & 0x3FFFF] | (code >> 2)));

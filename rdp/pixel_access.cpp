@@ -18,7 +18,7 @@ u32 byte_address(u32 pixel) { return (pixel + g.regs.color_image.address) & 0x7F
 u8 extra_bits_of(u32 bit0) { return bit0 ? 3 : 0; }
 
 u32 final_coverage(i32 blend, u32 coverage, u32 memory_coverage) {
-    return rdp_pixel_final_coverage(blend, coverage, memory_coverage);
+    return rdp_pixel_final_coverage(g.mode.coverage_destination, blend, coverage, memory_coverage);
 }
 
 void set_color(RdpColor& color, i32 r, i32 gr, i32 b, i32 a) { color = {r, gr, b, a}; }
@@ -39,7 +39,7 @@ void read_8(u32 pixel, u32* memory_coverage) {
 
 template <RdpColor RdpPixelState::*kDest>
 void read_16(u32 pixel, u32* memory_coverage) {
-    rdp_pixel_read_16_into(g.pixel.*kDest, pixel, memory_coverage);
+    Pixel16Image().read(g.pixel.*kDest, pixel, memory_coverage);
 }
 
 template <RdpColor RdpPixelState::*kDest>
@@ -137,7 +137,7 @@ void rdp_pixel_write_8(u32 pixel, i32 r, i32, i32, i32, u32, u32) {
 }
 
 void rdp_pixel_write_16(u32 pixel, i32 r, i32 gr, i32 b, i32 blend, u32 coverage, u32 memory_coverage) {
-    rdp_pixel_write_16_inline(pixel, r, gr, b, blend, coverage, memory_coverage);
+    Pixel16Image().write(pixel, r, gr, b, blend, coverage, memory_coverage);
 }
 
 void rdp_pixel_write_32(u32 pixel, i32 r, i32 gr, i32 b, i32 blend, u32 coverage, u32 memory_coverage) {

@@ -95,6 +95,7 @@ void rdp_draw_spans_1cycle_pixels(i32 first_line, i32 last_line, i32 tile, i32 l
     const bool rgb_noise = mode.rgb_dither_select == 2;
     const PixelReadFn read = g.pixel.pixel_read_1cycle_routine;
     const PixelWriteFn write = g.pixel.pixel_write_routine;
+    const Pixel16Image image16;
     const u8(*coverage_info)[4] = g.tables.CoverageInfoTable;
     const i32* clamp = g.tables.Clamp9To8Table;
 
@@ -181,7 +182,7 @@ void rdp_draw_spans_1cycle_pixels(i32 first_line, i32 last_line, i32 tile, i32 l
             // 8-11: frame-buffer read, depth stage, alpha compare, coverage gate.
             u32 memory_coverage;
             if constexpr (kPixels16) {
-                rdp_pixel_read_16_into(g.pixel.memory_color, pixel, &memory_coverage);
+                image16.read(g.pixel.memory_color, pixel, &memory_coverage);
             } else {
                 read(pixel, &memory_coverage);
             }
@@ -199,7 +200,7 @@ void rdp_draw_spans_1cycle_pixels(i32 first_line, i32 last_line, i32 tile, i32 l
             rdp_blend_pixel_one_cycle<kModes>(depth.blend, depth.overflow, rgb);
             rdp_rgb_dither_call(rgb_dither_routine, rgb_noise, &rgb[0], &rgb[1], &rgb[2], rgb_dither);
             if constexpr (kPixels16) {
-                rdp_pixel_write_16_inline(pixel, rgb[0], rgb[1], rgb[2], depth.blend, coverage, memory_coverage);
+                image16.write(pixel, rgb[0], rgb[1], rgb[2], depth.blend, coverage, memory_coverage);
             } else {
                 write(pixel, rgb[0], rgb[1], rgb[2], depth.blend, coverage, memory_coverage);
             }
