@@ -4,8 +4,9 @@
 // microcode loop, where the RSP's work moves to a second core. Then the meetings per second of empty
 // batches, the cost of a meeting alone. The mode is meant to gain on (b): at least 1.25 there, and at
 // least 0.9 on (a). With one core there is nothing to gain and no bar.
+#include <sched.h>
+
 #include <algorithm>
-#include <thread>
 #include <vector>
 
 #include "bench.h"
@@ -61,8 +62,9 @@ struct EmptyBatches {
 }  // namespace
 
 ORVEX_BENCH(two_thread) {
-    const unsigned cores = std::thread::hardware_concurrency();
-    std::printf("two-thread mode, %u cores\n", cores);
+    cpu_set_t allowed;  // the cores this process may run on (taskset), not the machine's
+    const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+    std::printf("two-thread mode, %d core%s\n", cores, cores == 1 ? "" : "s");
     const bool bars = cores >= 2;
     compare("(a) cached integer loop, RSP halted", false, bars ? 0.9 : 0);
     compare("(b) cached integer loop, RSP vector loop", true, bars ? 1.25 : 0);
