@@ -28,11 +28,14 @@ struct RunLoopExit {
     u32 entered;
 };
 
-// The RCP cycles the single-thread loop does as plain counting (core/run_loop.h): `quiet` of them are
-// still to come, and `granted` were granted when the run began. Both are 0 outside such a run.
+// The RCP cycles a loop does as plain counting (core/run_loop.h): `quiet` of them are still to come, and
+// `granted` were granted when the run began. Both are 0 outside such a run. The run counts the AI and
+// PI countdowns, and the VI's too when `with_vi` is set (not on the VR4300 thread of two-thread mode,
+// where the RCP thread counts the VI).
 struct RcpQuietRun {
     u64 quiet;
     u64 granted;
+    u8 with_vi;
 };
 
 // The meeting point of two-thread mode (core/two_thread.h). `waiting` and `leaving` are read and written

@@ -43,7 +43,7 @@ inline void machine_rcp_catch_up(Device* d) {
     const u64 done = run.granted - run.quiet;
     d->ai.countdown -= done;
     d->pi.dma_countdown -= done;
-    d->vi.field_countdown -= static_cast<u32>(done);
+    if (run.with_vi) d->vi.field_countdown -= static_cast<u32>(done);
     run.granted = 0;
     run.quiet = 0;
 }
@@ -53,19 +53,20 @@ inline void machine_rcp_catch_up(Device* d) {
 inline void machine_rcp_grant_quiet_run(Device* d) {
     if (!rsp_halted(&d->rsp)) return;
     const u64 quiet = std::min({d->ai.countdown, d->pi.dma_countdown, u64{d->vi.field_countdown}});
-    d->rcp_quiet = {quiet, quiet};
+    d->rcp_quiet = {quiet, quiet, 1};
 }
 
 // While the VR4300 is stalled its cycles only count (Count and the stall count). A run of whole groups
 // of the loop (V R V R V) made of stalled cycles and quiet RCP cycles is done here at once, before the
 // group's first cycle: Count and the stall count move as far as the cycles one by one would have moved
-// them, and IP7 is set when Count meets Compare on the way (no stalled cycle looks at Cause).
-inline void machine_skip_quiet_groups(Device* d) {
+// them, and IP7 is set when Count meets Compare on the way (no stalled cycle looks at Cause). Returns
+// the groups done.
+inline u32 machine_skip_quiet_groups(Device* d) {
     Vr4300Device* vr = &d->vr4300;
     const u32 stall = vr->stall_count;
-    if (stall < 3 || !(vr->regs[kRegResumeSlot] | vr->flush)) return;
-    const u64 groups = std::min(u64{stall / 3}, d->rcp_quiet.quiet / 2);
-    if (groups == 0) return;
+    if (stall < 3 || !(vr->regs[kRegResumeSlot] | vr->flush)) return 0;
+    const u32 groups = static_cast<u32>(std::min(u64{stall / 3}, d->rcp_quiet.quiet / 2));
+    if (groups == 0) return 0;
     const u64 cycles = 3 * groups;
     u64& count = vr->regs[kRegCp0 + Cp0::Count];
     // The halved counts the cycles pass through: first to last, modulo 2^32 as Compare is compared.
@@ -76,6 +77,7 @@ inline void machine_skip_quiet_groups(Device* d) {
     count += cycles;
     vr->stall_count = static_cast<u32>(stall - cycles);
     d->rcp_quiet.quiet -= 2 * groups;
+    return groups;
 }
 
 struct MachineComponents {
