@@ -15,6 +15,8 @@
 // tests and benchmarks clock counting or stub components on the production schedule.
 #pragma once
 
+#include <algorithm>
+
 #include "core/run_loop.h"
 
 struct PlatformThread;
@@ -75,6 +77,28 @@ int machine_run_rcp_thread_with(Device* d) {
     }
 }
 
+// The VR4300 thread's half of an RCP cycle, the AI and PI countdowns, as the single-thread loop counts
+// them (core/run_loop.h): within a quiet run only its count; else the events after the countdowns are
+// brought up to date, and the next run granted. The run ends with the batch, `cycles_after` RCP cycles
+// on, so that stalled groups done at once stay within it; the VI countdown is the RCP thread's.
+template <class C>
+inline void machine_vr4300_thread_rcp_cycle(Device* d, u32 cycles_after) {
+    if constexpr (kQuietRunsOf<C>) {
+        if (d->rcp_quiet.quiet != 0) [[likely]] {
+            --d->rcp_quiet.quiet;
+            return;
+        }
+        machine_rcp_catch_up(d);
+        C::ai_event(d);
+        C::pi_event(d);
+        const u64 quiet = std::min({d->ai.countdown, d->pi.dma_countdown, u64{cycles_after}});
+        d->rcp_quiet = {quiet, quiet, 0};
+    } else {
+        C::ai_event(d);
+        C::pi_event(d);
+    }
+}
+
 // A new thread's floating-point mode is the host's choice (here it takes its creator's), so the loop sets
 // the emulation's own.
 template <class C>
@@ -83,16 +107,19 @@ u32 machine_run_vr4300_thread_with(Device* d) {
     machine_fp_state_save(&entry);
     machine_fp_set_emulation_mode();
     do {
-        for (u32 group = 0; group < kBatchVr4300Groups; ++group) {
-            C::ai_event(d);
-            C::pi_event(d);
-            C::ai_event(d);
-            C::pi_event(d);
+        for (u32 groups = kBatchVr4300Groups; groups != 0; --groups) {
+            if constexpr (kQuietRunsOf<C>) {
+                groups -= machine_skip_quiet_groups(d);
+                if (groups == 0) break;
+            }
+            machine_vr4300_thread_rcp_cycle<C>(d, 2 * groups - 1);
+            machine_vr4300_thread_rcp_cycle<C>(d, 2 * groups - 2);
             C::vr4300_cycle(d);
             C::vr4300_cycle(d);
             C::vr4300_cycle(d);
         }
     } while (machine_meet<C>(d) != Meeting::Left);
+    machine_rcp_catch_up(d);
     machine_fp_state_restore(&entry);
     return 0;
 }
