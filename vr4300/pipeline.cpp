@@ -8,15 +8,36 @@ namespace {
 
 void resume_from_ic(Vr4300Device* vr) { vr4300_ic_step<true>(vr); }
 
+// A pass over latches that hold no fault runs the plain stages. The fault-aware ones differ from them
+// only in their fault tests and in IC decoding the word in the decode latch again, which a hit in RF has
+// already decoded; so only a pass that has the pipeline run on to IC goes back to the plain cycle.
+void plain_from_rf(Vr4300Device* vr) {
+    if (!vr4300_rf_step<false>(vr)) return;
+    vr4300_ic_step<false>(vr);
+    vr->regs[kRegResumeSlot] = kResumeFromWb;
+}
+
+void plain_from_ex(Vr4300Device* vr) {
+    if (vr4300_ex_step<false>(vr, vr4300_forward_of(vr))) plain_from_rf(vr);
+}
+
+void plain_from_dc(Vr4300Device* vr) {
+    if (vr4300_dc_step<false>(vr)) plain_from_ex(vr);
+}
+
 void resume_from_rf(Vr4300Device* vr) {
+    if (vr->fetch.common.fault == kFaultNone) return plain_from_rf(vr);
     if (vr4300_rf_step<true>(vr)) vr4300_ic_step<true>(vr);
 }
 
 void resume_from_ex(Vr4300Device* vr) {
+    if ((vr->decode.common.fault | vr->fetch.common.fault) == kFaultNone) return plain_from_ex(vr);
     if (vr4300_ex_step<true>(vr, vr4300_forward_of(vr))) resume_from_rf(vr);
 }
 
 void resume_from_dc(Vr4300Device* vr) {
+    if ((vr->result.common.fault | vr->decode.common.fault | vr->fetch.common.fault) == kFaultNone)
+        return plain_from_dc(vr);
     if (vr4300_dc_step<true>(vr)) resume_from_ex(vr);
 }
 
