@@ -197,6 +197,15 @@ int vr4300_op_sdc1(Vr4300Device* vr, u32 iw, u64 rs, u64 rt_value) {
 
 namespace {
 
+// Every cached access that follows a cached store costs one cycle more: the access is made again in the
+// next cycle. Ends the cycle.
+bool cycle_after_store(Vr4300Device* vr) {
+    vr->last_store = 0;
+    vr->stall_count = 0;
+    vr->regs[kRegResumeSlot] = kResumeFromDc;
+    return false;
+}
+
 // The whole access, for any request.
 [[gnu::noinline]] bool dc_access_in_full(Vr4300Device* vr) {
     Vr4300MemRequest& q = request(vr);
@@ -256,13 +265,7 @@ namespace {
         vr->regs[kRegResumeSlot] = kResumeDataMiss;
         return false;
     }
-    if (after_store) {
-        // Every cached access that follows a cached store costs one cycle more.
-        vr->last_store = 0;
-        vr->stall_count = 0;
-        vr->regs[kRegResumeSlot] = kResumeFromDc;
-        return false;
-    }
+    if (after_store) return cycle_after_store(vr);
     cached_hit(vr, line, p);
     return true;
 }
@@ -271,21 +274,21 @@ namespace {
 
 // The DC stage's access for a request of kind 1, 2, 4 or 5. Returns false when it ends the cycle. Most
 // are a load or store through the last data segment, unmapped and cached, that hits its line with no
-// store just before and no watch match: that case is decided here in a few tests, every other one by
-// the access in full.
+// watch match: that case is decided here in a few tests, every other one by the access in full.
 bool vr4300_dc_access(Vr4300Device* vr) {
     Vr4300MemRequest& q = request(vr);
     const u64 va = q.vaddr;
     const u32 kind = q.kind;
     const SegmentDescriptor* seg = vr->result.segment;
     const u64 watch = vr4300_cp0(vr, Cp0::WatchLo);
-    if (va - seg->start >= seg->length || seg->mapped || !seg->cached || kind > kRequestStore || vr->last_store ||
+    if (va - seg->start >= seg->length || seg->mapped || !seg->cached || kind > kRequestStore ||
         (watch & 3 & kind) != 0) [[unlikely]]
         return dc_access_in_full(vr);
     const u32 p = static_cast<u32>(va - seg->offset);
     DataCacheLine* line = &vr->dcache[(va >> 4) & 0x1FF];
     if (((line->tag & kCacheLineValid) == 0) | (((line->tag ^ p) & kCacheTagPage) != 0)) [[unlikely]]
         return dc_access_in_full(vr);
+    if (vr->last_store) return cycle_after_store(vr);
     vr->last_store = kind == kRequestStore ? 1 : 0;
     cached_hit(vr, line, p);
     return true;
