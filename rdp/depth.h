@@ -28,91 +28,119 @@ struct DepthOutcome {
 // The delta code difference, limited to the shifts the blender can take.
 inline i32 rdp_blender_shift(i32 difference) { return difference < 0 ? 0 : difference > 4 ? 4 : difference; }
 
-// The blend flag: always with force blend; never on overflow; else with antialiasing where the pixel
-// is not in front of the stored surface by more than the deltas.
-template <PixelModes kModes = kPixelModesAsSet>
-inline i32 rdp_blend_flag(bool overflow, bool farther) {
-    const RenderMode& mode = rdp_globals.mode;
-    if (kModes.blend == ModeUse::Off) return 0;
-    if (mode.force_blend) return 1;
-    if (overflow) return 0;
-    return rdp_mode_on(kModes.antialias, mode.antialias_enable) && farther;
-}
+// What the depth stage and the depth write read of the registers, taken once per primitive by the
+// one-cycle renderer and once per pixel by the free functions below.
+struct DepthImage {
+    u8* rdram;
+    u8* extra_bits;
+    const i32* expand;
+    const u16* compress;
+    i32 z_mode;
+    bool z_compare;
+    bool force_blend;
+    bool antialias;
+    bool reads_memory_alpha;  // the final blender cycle blends by memory alpha: it takes the shifts
 
-// The pixel at `depth_index` (a halfword index) with depth z (18 bits), delta `delta` and its code. The
-// coverage is the count the alpha rules left; interpenetration may reduce it.
-template <PixelModes kModes = kPixelModesAsSet>
-inline DepthOutcome rdp_depth_stage(u32 z, u32 delta, u32 code, u32 depth_index, u32 memory_coverage, u32* coverage) {
-    RdpGlobals& g = rdp_globals;
-    const RenderMode& mode = g.mode;
-    RdpDepthState& depth = g.depth;
-    const bool overflow = ((memory_coverage + *coverage) & 8) != 0;
-    if (!rdp_mode_on(kModes.z_compare, mode.z_compare_enable)) {
-        // What the compare gives for a stored code of 15.
-        depth.blender_shift_a = 0;
-        depth.blender_shift_b = rdp_blender_shift(15 - static_cast<i32>(code));
-        depth.previous_memory_dz_code = 15;
-        return {true, overflow, rdp_blend_flag<kModes>(overflow, true)};
+    DepthImage()
+        : rdram(rdp_globals.rdram),
+          extra_bits(rdp_globals.RdramExtraBits),
+          expand(rdp_globals.tables.DepthExpandTable),
+          compress(rdp_globals.tables.DepthCompressTable),
+          z_mode(rdp_globals.mode.z_mode),
+          z_compare(rdp_globals.mode.z_compare_enable != 0),
+          force_blend(rdp_globals.mode.force_blend != 0),
+          antialias(rdp_globals.mode.antialias_enable != 0),
+          reads_memory_alpha(rdp_globals.mode.final_blend_reads_memory_alpha != 0) {}
+
+    // The blend flag: always with force blend; never on overflow; else with antialiasing where the
+    // pixel is not in front of the stored surface by more than the deltas.
+    template <PixelModes kModes>
+    i32 blend_flag(bool overflow, bool farther) const {
+        if (kModes.blend == ModeUse::Off) return 0;
+        if (force_blend) return 1;
+        if (overflow) return 0;
+        return rdp_mode_on(kModes.antialias, antialias) && farther;
     }
 
-    const u32 index = depth_index & 0x3FFFFF;
-    const u32 word = load_be16(g.rdram + index * 2);
-    const u32 oz = static_cast<u32>(g.tables.DepthExpandTable[word >> 2]);
-    const u32 memory_code = ((word & 3) << 2) | (g.RdramExtraBits[index] & 3);
-    const u32 precision = word >> 13;
-    u32 memory_delta = 1u << memory_code;
-    if (mode.final_blend_reads_memory_alpha) {
-        depth.blender_shift_a = rdp_blender_shift(static_cast<i32>(code) - static_cast<i32>(memory_code));
-        depth.blender_shift_b = rdp_blender_shift(static_cast<i32>(memory_code) - static_cast<i32>(code));
-    }
-    // Here the two-cycle pipeline forms its first blender cycle's shifts from the previous memory code.
-    depth.previous_memory_dz_code = static_cast<i32>(memory_code);
-
-    const bool in_front = z < oz;
-    const bool max = oz == 0x3FFFF;
-    // With the coverage overflowing, opaque and transparent pixels pass by the plain compare, and only
-    // force blend blends: the deltas are not needed.
-    if (overflow && (mode.z_mode & 1) == 0) return {max || in_front, true, rdp_blend_flag<kModes>(true, false)};
-
-    // At low precision the stored delta is widened; the widest stored code makes the surfaces coplanar.
-    bool coplanar = false, farther = false;
-    u32 delta_max = 0x8000;
-    if (precision < 3) {
-        if (memory_delta == 0x8000) {
-            coplanar = farther = true;
-        } else {
-            const u32 floor = 16u >> precision;
-            memory_delta = 2 * memory_delta > floor ? 2 * memory_delta : floor;
+    // The pixel at `depth_index` (a halfword index) with depth z (18 bits), delta `delta` and its code.
+    // The coverage is the count the alpha rules left; interpenetration may reduce it.
+    template <PixelModes kModes>
+    DepthOutcome stage(u32 z, u32 delta, u32 code, u32 depth_index, u32 memory_coverage, u32* coverage) const {
+        RdpDepthState& depth = rdp_globals.depth;
+        const bool overflow = ((memory_coverage + *coverage) & 8) != 0;
+        if (!rdp_mode_on(kModes.z_compare, z_compare)) {
+            // What the compare gives for a stored code of 15.
+            depth.blender_shift_a = 0;
+            depth.blender_shift_b = rdp_blender_shift(15 - static_cast<i32>(code));
+            depth.previous_memory_dz_code = 15;
+            return {true, overflow, blend_flag<kModes>(overflow, true)};
         }
-    }
-    if (!coplanar) {
-        delta_max = std::bit_floor((memory_delta | delta) & 0xFFFF);  // as PowerOfTwoFloorTable holds it
-        farther = z + 8 * delta_max >= oz;
-    }
-    const bool nearer = coplanar || static_cast<i32>(z - 8 * delta_max) <= static_cast<i32>(oz);
-    const bool opaque = max || (overflow ? in_front : nearer);
-    bool pass;
-    switch (mode.z_mode) {
-        case 0: pass = opaque; break;  // opaque
-        case 1:                        // interpenetrating: scaled by the depth difference at the delta's resolution
-            if (in_front && overflow && farther) {
-                const u32 e = dz_code(delta_max);
-                *coverage = ((((oz >> e) - (z >> e)) & 0xF) * *coverage >> 3) & 0xF;
-                pass = true;
+
+        const u32 index = depth_index & 0x3FFFFF;
+        const u32 word = load_be16(rdram + index * 2);
+        const u32 oz = static_cast<u32>(expand[word >> 2]);
+        const u32 memory_code = ((word & 3) << 2) | (extra_bits[index] & 3);
+        if (reads_memory_alpha) {
+            depth.blender_shift_a = rdp_blender_shift(static_cast<i32>(code) - static_cast<i32>(memory_code));
+            depth.blender_shift_b = rdp_blender_shift(static_cast<i32>(memory_code) - static_cast<i32>(code));
+        }
+        // Here the two-cycle pipeline forms its first blender cycle's shifts from the previous memory code.
+        depth.previous_memory_dz_code = static_cast<i32>(memory_code);
+
+        const bool in_front = z < oz;
+        const bool max = oz == 0x3FFFF;
+        // With the coverage overflowing, opaque and transparent pixels pass by the plain compare, and
+        // only force blend blends: the deltas are not needed.
+        if (overflow && (z_mode & 1) == 0) return {max || in_front, true, blend_flag<kModes>(true, false)};
+
+        // At low precision the stored delta is widened; the widest stored code makes the surfaces
+        // coplanar.
+        const u32 precision = word >> 13;
+        u32 memory_delta = 1u << memory_code;
+        bool coplanar = false, farther = false;
+        u32 delta_max = 0x8000;
+        if (precision < 3) {
+            if (memory_delta == 0x8000) {
+                coplanar = farther = true;
             } else {
-                pass = opaque;
+                const u32 floor = 16u >> precision;
+                memory_delta = 2 * memory_delta > floor ? 2 * memory_delta : floor;
             }
-            break;
-        case 2: pass = in_front || max; break;             // transparent
-        default: pass = farther && !max && nearer; break;  // decal
+        }
+        if (!coplanar) {
+            delta_max = std::bit_floor((memory_delta | delta) & 0xFFFF);  // as PowerOfTwoFloorTable holds it
+            farther = z + 8 * delta_max >= oz;
+        }
+        const bool nearer = coplanar || static_cast<i32>(z - 8 * delta_max) <= static_cast<i32>(oz);
+        const bool opaque = max || (overflow ? in_front : nearer);
+        bool pass;
+        switch (z_mode) {
+            case 0: pass = opaque; break;  // opaque
+            case 1:                        // interpenetrating: scaled by the depth difference at the delta's resolution
+                if (in_front && overflow && farther) {
+                    const u32 e = dz_code(delta_max);
+                    *coverage = ((((oz >> e) - (z >> e)) & 0xF) * *coverage >> 3) & 0xF;
+                    pass = true;
+                } else {
+                    pass = opaque;
+                }
+                break;
+            case 2: pass = in_front || max; break;             // transparent
+            default: pass = farther && !max && nearer; break;  // decal
+        }
+        return {pass, overflow, blend_flag<kModes>(overflow, farther)};
     }
-    return {pass, overflow, rdp_blend_flag<kModes>(overflow, farther)};
+
+    // The pixel's compressed depth and delta code, after its colour was written.
+    void write(u32 depth_index, u32 z, u32 code) const {
+        const u32 index = depth_index & 0x3FFFFF;
+        store_be16(rdram + index * 2, static_cast<u16>(compress[z & 0x3FFFF] | (code >> 2)));
+        extra_bits[index] = static_cast<u8>(code & 3);
+    }
+};
+
+inline DepthOutcome rdp_depth_stage(u32 z, u32 delta, u32 code, u32 depth_index, u32 memory_coverage, u32* coverage) {
+    return DepthImage().stage<kPixelModesAsSet>(z, delta, code, depth_index, memory_coverage, coverage);
 }
 
-// The pixel's compressed depth and delta code, after its colour was written.
-[[gnu::always_inline]] inline void rdp_depth_write(u32 depth_index, u32 z, u32 code) {
-    RdpGlobals& g = rdp_globals;
-    const u32 index = depth_index & 0x3FFFFF;
-    store_be16(g.rdram + index * 2, static_cast<u16>(g.tables.DepthCompressTable[z & 0x3FFFF] | (code >> 2)));
-    g.RdramExtraBits[index] = static_cast<u8>(code & 3);
-}
+inline void rdp_depth_write(u32 depth_index, u32 z, u32 code) { DepthImage().write(depth_index, z, code); }

@@ -96,6 +96,7 @@ void rdp_draw_spans_1cycle_pixels(i32 first_line, i32 last_line, i32 tile, i32 l
     const PixelReadFn read = g.pixel.pixel_read_1cycle_routine;
     const PixelWriteFn write = g.pixel.pixel_write_routine;
     const Pixel16Image image16;
+    const DepthImage depth_image;
     const u8(*coverage_info)[4] = g.tables.CoverageInfoTable;
     const i32* clamp = g.tables.Clamp9To8Table;
 
@@ -187,7 +188,7 @@ void rdp_draw_spans_1cycle_pixels(i32 first_line, i32 last_line, i32 tile, i32 l
                 read(pixel, &memory_coverage);
             }
             const DepthOutcome depth =
-                rdp_depth_stage<kModes>(z18, delta, code, depth_index, memory_coverage, &coverage);
+                depth_image.stage<kModes>(z18, delta, code, depth_index, memory_coverage, &coverage);
             if (!depth.pass) return;
             if (rdp_mode_on(kModes.alpha_compare, mode.alpha_compare_enable) &&
                 !rdp_alpha_compare_passes(g.combiner.pixel_color.a)) {
@@ -204,7 +205,7 @@ void rdp_draw_spans_1cycle_pixels(i32 first_line, i32 last_line, i32 tile, i32 l
             } else {
                 write(pixel, rgb[0], rgb[1], rgb[2], depth.blend, coverage, memory_coverage);
             }
-            if (mode.z_update_enable) rdp_depth_write(depth_index, z18, code);
+            if (mode.z_update_enable) depth_image.write(depth_index, z18, code);
         };
         for (; j <= length; ++j) {
             draw_pixel();
