@@ -31,16 +31,68 @@ inline i32 rdp_combiner_channel(const i32* sub_a, const i32* sub_b, const i32* m
     return (rdp_combiner_term(*sub_a) - rdp_combiner_term(*sub_b)) * rdp_combiner_factor(*mul) + base;
 }
 
-// Cycle k (0 or 1) with its entries of the table. Every input is read before anything is written, so
-// an input naming `combined_color` sees the result of the cycle before.
+// The entries of cycle k (0 or 1) of the table, R, G, B and alpha: taken once per primitive by the
+// one-cycle renderer, once per evaluation otherwise. A channel that adds its own shade channel alone
+// (multiplier zero) is marked, so that it takes the shade value the renderer holds.
+struct CombinerCycleInputs {
+    struct Channel {
+        const i32* sub_a;
+        const i32* sub_b;
+        const i32* mul;
+        const i32* add;
+        bool shade_alone;
+
+        Channel(const i32* sa, const i32* sb, const i32* m, const i32* ad, const i32* shade)
+            : sub_a(sa),
+              sub_b(sb),
+              mul(m),
+              add(ad),
+              shade_alone(m == &rdp_globals.blender.constant_zero && ad == shade) {}
+
+        template <bool kAnyShadeAlone>
+        [[gnu::always_inline]] i32 evaluate(i32 shade) const {
+            if (kAnyShadeAlone && shade_alone) return ((shade & 0x1FF) << 8) | 128;
+            return rdp_combiner_channel(sub_a, sub_b, mul, add);
+        }
+    };
+    Channel r, g, b, a;
+    bool any_shade_alone;
+
+    explicit CombinerCycleInputs(u32 k)
+        : r(rdp_globals.combiner.inputs.r_sub_a[k], rdp_globals.combiner.inputs.r_sub_b[k],
+            rdp_globals.combiner.inputs.r_mul[k], rdp_globals.combiner.inputs.r_add[k],
+            &rdp_globals.span.shade_color.r),
+          g(rdp_globals.combiner.inputs.g_sub_a[k], rdp_globals.combiner.inputs.g_sub_b[k],
+            rdp_globals.combiner.inputs.g_mul[k], rdp_globals.combiner.inputs.g_add[k],
+            &rdp_globals.span.shade_color.g),
+          b(rdp_globals.combiner.inputs.b_sub_a[k], rdp_globals.combiner.inputs.b_sub_b[k],
+            rdp_globals.combiner.inputs.b_mul[k], rdp_globals.combiner.inputs.b_add[k],
+            &rdp_globals.span.shade_color.b),
+          a(rdp_globals.combiner.inputs.alpha_sub_a[k], rdp_globals.combiner.inputs.alpha_sub_b[k],
+            rdp_globals.combiner.inputs.alpha_mul[k], rdp_globals.combiner.inputs.alpha_add[k],
+            &rdp_globals.span.shade_color.a),
+          any_shade_alone(r.shade_alone || g.shade_alone || b.shade_alone || a.shade_alone) {}
+
+    // With `shade` the shade colour as `shade_color` holds it. Every input is read before anything is
+    // written, so an input naming `combined_color` sees the result of the cycle before.
+    [[gnu::always_inline]] CombinerCycle evaluate(const RdpColor& shade) const {
+        return any_shade_alone ? evaluate_channels<true>(shade) : evaluate_channels<false>(shade);
+    }
+
+    template <bool kAnyShadeAlone>
+    [[gnu::always_inline]] CombinerCycle evaluate_channels(const RdpColor& shade) const {
+        CombinerCycle c;
+        c.rgb[0] = r.evaluate<kAnyShadeAlone>(shade.r) & 0x1FFFF;
+        c.rgb[1] = g.evaluate<kAnyShadeAlone>(shade.g) & 0x1FFFF;
+        c.rgb[2] = b.evaluate<kAnyShadeAlone>(shade.b) & 0x1FFFF;
+        c.a = (a.evaluate<kAnyShadeAlone>(shade.a) >> 8) & 0x1FF;
+        return c;
+    }
+};
+
+// Cycle k (0 or 1) with its entries of the table.
 [[gnu::always_inline]] inline CombinerCycle rdp_combiner_evaluate(u32 k) {
-    const CombinerInputTable& t = rdp_globals.combiner.inputs;
-    CombinerCycle c;
-    c.rgb[0] = rdp_combiner_channel(t.r_sub_a[k], t.r_sub_b[k], t.r_mul[k], t.r_add[k]) & 0x1FFFF;
-    c.rgb[1] = rdp_combiner_channel(t.g_sub_a[k], t.g_sub_b[k], t.g_mul[k], t.g_add[k]) & 0x1FFFF;
-    c.rgb[2] = rdp_combiner_channel(t.b_sub_a[k], t.b_sub_b[k], t.b_mul[k], t.b_add[k]) & 0x1FFFF;
-    c.a = (rdp_combiner_channel(t.alpha_sub_a[k], t.alpha_sub_b[k], t.alpha_mul[k], t.alpha_add[k]) >> 8) & 0x1FF;
-    return c;
+    return CombinerCycleInputs(k).evaluate(rdp_globals.span.shade_color);
 }
 
 inline void rdp_combiner_store(const CombinerCycle& c) {

@@ -92,11 +92,12 @@ void rdp_draw_spans_1cycle_pixels(i32 first_line, i32 last_line, i32 tile, i32 l
     const u32 depth_base = g.regs.depth_image_address >> 1;
     DitherLine dither(g.walker.dither_value_routine, mode.dither_select);
     const RgbDitherFn rgb_dither_routine = g.walker.rgb_dither_routine;
-    const bool rgb_noise = mode.rgb_dither_select == 2;
+    const bool rgb_noise = kModes.dither_by_position != ModeUse::On && mode.rgb_dither_select == 2;
     const PixelReadFn read = g.pixel.pixel_read_1cycle_routine;
     const PixelWriteFn write = g.pixel.pixel_write_routine;
     const Pixel16Image image16;
     const DepthImage depth_image;
+    const CombinerCycleInputs combiner_inputs(1);
     const u8(*coverage_info)[4] = g.tables.CoverageInfoTable;
     const i32* clamp = g.tables.Clamp9To8Table;
 
@@ -178,7 +179,7 @@ void rdp_draw_spans_1cycle_pixels(i32 first_line, i32 last_line, i32 tile, i32 l
 
             // 4-7: dither values, the combiner, the pixel alpha rules and the shade alpha dither.
             dither.values<kModes.dither_by_position>(static_cast<i32>(x), y, &rgb_dither, &alpha_dither);
-            rdp_combine_pixel_one_cycle<kModes>(alpha_dither, &coverage);
+            rdp_combiner_finish_pixel<kModes>(combiner_inputs.evaluate(shade), 1, alpha_dither, &coverage);
 
             // 8-11: frame-buffer read, depth stage, alpha compare, coverage gate.
             u32 memory_coverage;
