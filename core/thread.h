@@ -38,15 +38,23 @@ inline std::chrono::nanoseconds platform_watch_before_sleep() {
     return kPlatformWatchBeforeSleep;
 }
 
+// A tag that tells the calling thread from every other running thread.
+inline const void* platform_thread_tag() {
+    static thread_local const char tag = 0;
+    return &tag;
+}
+
 // Counting semaphore limited to 1. A release while a thread waits hands the count to that thread at
 // once (the oldest waiter first), so a thread that starts waiting later cannot take it first.
 // `signal_and_wait` releases a held mutex and starts waiting in one step: the semaphore's own lock is
 // taken before the mutex is released, so a release by the other thread in between cannot be missed.
-// A wait first watches the count of ended waits without the lock, then sleeps on the condition.
+// A wait first watches the count of ended waits without the lock, then sleeps on the condition; it
+// sleeps at once where the thread to release it shares its core.
 class PlatformSemaphore {
 public:
     void release() {
         std::lock_guard<std::mutex> lock(state_);
+        last_release_ = {platform_thread_tag(), sched_getcpu()};
         if (tickets_ != served_.load(std::memory_order_relaxed)) {
             served_.store(served_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
             handed_.notify_all();  // no call into the kernel unless a waiter sleeps
@@ -72,7 +80,10 @@ private:
         }
         const u64 ticket = tickets_++;
         const auto served = [this, ticket] { return served_.load(std::memory_order_acquire) > ticket; };
-        if (watch_ != std::chrono::nanoseconds::zero()) {
+        const Arrival self{platform_thread_tag(), sched_getcpu()};
+        const bool watch = watch_ != std::chrono::nanoseconds::zero() && !other_shares_core_of(self);
+        last_wait_ = self;
+        if (watch) {
             lock.unlock();
             if (watch_for(served)) return;
             lock.lock();
@@ -99,6 +110,18 @@ private:
     u64 tickets_ = 0;              // waits begun on an empty semaphore
     std::atomic<u64> served_ = 0;  // of those, the ones a release has ended
     std::chrono::nanoseconds watch_ = platform_watch_before_sleep();
+    // The threads that waited and released last, and the cores they ran on then. When the other one
+    // of them ran on this thread's core, it will most likely release this wait from there: a watch
+    // would only keep it from running, so the wait sleeps at once.
+    struct Arrival {
+        const void* thread = nullptr;
+        int core = -1;
+    };
+    Arrival last_wait_, last_release_;
+    bool other_shares_core_of(const Arrival& self) const {
+        const Arrival& other = last_release_.thread != self.thread ? last_release_ : last_wait_;
+        return other.thread != self.thread && other.core == self.core;
+    }
 };
 
 struct PlatformThread {
