@@ -49,9 +49,11 @@ struct SpanNoTexture {
     void fetch(const SpanTexelContext&) {}
 };
 
-// The attribute accumulators of a line, all wrapping at 32 bits.
+// The attribute accumulators of a line, all wrapping at 32 bits: R, G, B, A and S, T, W, Z, four to a
+// vector so that a step is two additions.
+using SpanVector = u32 __attribute__((vector_size(16)));
 struct SpanAttributes {
-    u32 r, g, b, a, s, t, w, z;
+    SpanVector rgba, stwz;
 };
 
 // kModes: the modes this instance fixes. kPixels16: the slots hold the 16-bit reader and writer, which
@@ -65,13 +67,14 @@ void rdp_draw_spans_1cycle_pixels(i32 first_line, i32 last_line, i32 tile, i32 l
 
     // The x steps as stored and as used in the direction of drawing.
     const bool primitive_z = mode.z_source_primitive != 0;
-    SpanAttributes stored{static_cast<u32>(steps.dr_dx), static_cast<u32>(steps.dg_dx),
-                          static_cast<u32>(steps.db_dx), static_cast<u32>(steps.da_dx),
-                          static_cast<u32>(steps.ds_dx), static_cast<u32>(steps.dt_dx),
-                          static_cast<u32>(steps.dw_dx), primitive_z ? 0u : static_cast<u32>(steps.dz_dx)};
-    auto directed = [increasing](u32 step) { return increasing ? step : 0u - step; };
-    const SpanAttributes dx{directed(stored.r), directed(stored.g), directed(stored.b), directed(stored.a),
-                            directed(stored.s), directed(stored.t), directed(stored.w), directed(stored.z)};
+    // The untextured renderer neither reads nor steps S, T and W.
+    const bool coordinates = TextureWork::kReadsCoordinates;
+    const SpanAttributes stored{
+        SpanVector{static_cast<u32>(steps.dr_dx), static_cast<u32>(steps.dg_dx), static_cast<u32>(steps.db_dx),
+                   static_cast<u32>(steps.da_dx)},
+        SpanVector{coordinates ? static_cast<u32>(steps.ds_dx) : 0u, coordinates ? static_cast<u32>(steps.dt_dx) : 0u,
+                   coordinates ? static_cast<u32>(steps.dw_dx) : 0u, primitive_z ? 0u : static_cast<u32>(steps.dz_dx)}};
+    const SpanAttributes dx = increasing ? stored : SpanAttributes{0u - stored.rgba, 0u - stored.stwz};
     const u32 x_step = increasing ? 1u : ~0u;
 
     // The primitive's depth: its own delta, and no depth steps for the rest of the primitive.
@@ -104,19 +107,12 @@ void rdp_draw_spans_1cycle_pixels(i32 first_line, i32 last_line, i32 tile, i32 l
     for (i32 y = first_line; y <= last_line; ++y) {
         const SpanLine& line = g.span_table.lines[y];
         if (!line.valid) continue;
-        SpanAttributes at{static_cast<u32>(line.r),
-                          static_cast<u32>(line.g),
-                          static_cast<u32>(line.b),
-                          static_cast<u32>(line.a),
-                          0,
-                          0,
-                          0,
-                          primitive_z ? g.regs.primitive_depth.z : static_cast<u32>(line.z)};
-        if constexpr (TextureWork::kReadsCoordinates) {
-            at.s = static_cast<u32>(line.s);
-            at.t = static_cast<u32>(line.t);
-            at.w = static_cast<u32>(line.w);
-        }
+        SpanAttributes at{
+            SpanVector{static_cast<u32>(line.r), static_cast<u32>(line.g), static_cast<u32>(line.b),
+                       static_cast<u32>(line.a)},
+            SpanVector{coordinates ? static_cast<u32>(line.s) : 0u, coordinates ? static_cast<u32>(line.t) : 0u,
+                       coordinates ? static_cast<u32>(line.w) : 0u,
+                       primitive_z ? g.regs.primitive_depth.z : static_cast<u32>(line.z)}};
         u32 pixel = static_cast<u32>(y) * width + static_cast<u32>(line.rx);
         u32 depth_index = depth_base + pixel;
         const i32 length = increasing ? line.lx - line.rx : line.rx - line.lx;
@@ -125,16 +121,8 @@ void rdp_draw_spans_1cycle_pixels(i32 first_line, i32 last_line, i32 tile, i32 l
         // Scissor catch-up: from the unscissored major edge to rx, in either direction by the step as
         // stored times rx - unscissored_x, wrapping.
         const u32 k = static_cast<u32>(line.rx) - static_cast<u32>(line.unscissored_x);
-        at.r += stored.r * k;
-        at.g += stored.g * k;
-        at.b += stored.b * k;
-        at.a += stored.a * k;
-        at.z += stored.z * k;
-        if constexpr (TextureWork::kReadsCoordinates) {
-            at.s += stored.s * k;
-            at.t += stored.t * k;
-            at.w += stored.w * k;
-        }
+        at.rgba += stored.rgba * k;
+        at.stwz += stored.stwz * k;
         if (length < 0) continue;
         dither.start_line(y, rgb_dither, alpha_dither);
 
@@ -151,27 +139,29 @@ void rdp_draw_spans_1cycle_pixels(i32 first_line, i32 last_line, i32 tile, i32 l
             const u32 centre = info[1];
 
             // 2: the texture work.
-            texture.fetch(SpanTexelContext{{at.s, at.t, at.w}, {dx.s, dx.t, dx.w}, j, length, next_line});
+            texture.fetch(SpanTexelContext{
+                {at.stwz[0], at.stwz[1], at.stwz[2]}, {dx.stwz[0], dx.stwz[1], dx.stwz[2]}, j, length, next_line});
 
             // 3: shade colour and z; a partly covered pixel is taken at its first covered sample.
             RdpColor& shade = g.span.shade_color;
             i32 z;
             if (coverage == 8) {
-                shade.r = clamp[(static_cast<i32>(at.r) >> 16) & 0x1FF];
-                shade.g = clamp[(static_cast<i32>(at.g) >> 16) & 0x1FF];
-                shade.b = clamp[(static_cast<i32>(at.b) >> 16) & 0x1FF];
-                shade.a = clamp[(static_cast<i32>(at.a) >> 16) & 0x1FF];
-                z = static_cast<i32>(at.z >> 13);
+                shade.r = clamp[(static_cast<i32>(at.rgba[0]) >> 16) & 0x1FF];
+                shade.g = clamp[(static_cast<i32>(at.rgba[1]) >> 16) & 0x1FF];
+                shade.b = clamp[(static_cast<i32>(at.rgba[2]) >> 16) & 0x1FF];
+                shade.a = clamp[(static_cast<i32>(at.rgba[3]) >> 16) & 0x1FF];
+                z = static_cast<i32>(at.stwz[3] >> 13);
             } else {
                 const i32 ox = info[2], oy = info[3];
                 auto corrected = [ox, oy](u32 value, i32 dx_coarse, i32 dy_coarse) {
                     return (dx_coarse * ox + dy_coarse * oy + ((static_cast<i32>(value) >> 14) << 2)) >> 4;
                 };
-                shade.r = clamp[corrected(at.r, steps.dr_dx_coarse, steps.dr_dy_coarse) & 0x1FF];
-                shade.g = clamp[corrected(at.g, steps.dg_dx_coarse, steps.dg_dy_coarse) & 0x1FF];
-                shade.b = clamp[corrected(at.b, steps.db_dx_coarse, steps.db_dy_coarse) & 0x1FF];
-                shade.a = clamp[corrected(at.a, steps.da_dx_coarse, steps.da_dy_coarse) & 0x1FF];
-                z = (steps.dz_dx_coarse * ox + steps.dz_dy_coarse * oy + static_cast<i32>((at.z >> 10) << 2)) >> 5;
+                shade.r = clamp[corrected(at.rgba[0], steps.dr_dx_coarse, steps.dr_dy_coarse) & 0x1FF];
+                shade.g = clamp[corrected(at.rgba[1], steps.dg_dx_coarse, steps.dg_dy_coarse) & 0x1FF];
+                shade.b = clamp[corrected(at.rgba[2], steps.db_dx_coarse, steps.db_dy_coarse) & 0x1FF];
+                shade.a = clamp[corrected(at.rgba[3], steps.da_dx_coarse, steps.da_dy_coarse) & 0x1FF];
+                z = (steps.dz_dx_coarse * ox + steps.dz_dy_coarse * oy + static_cast<i32>((at.stwz[3] >> 10) << 2)) >>
+                    5;
             }
             // Bits 18-17 of z: 10 saturates, 11 (below zero) gives 0.
             const u32 z_high = (static_cast<u32>(z) >> 17) & 3;
@@ -212,16 +202,8 @@ void rdp_draw_spans_1cycle_pixels(i32 first_line, i32 last_line, i32 tile, i32 l
             draw_pixel();
 
             // 16: stepping.
-            at.r += dx.r;
-            at.g += dx.g;
-            at.b += dx.b;
-            at.a += dx.a;
-            at.z += dx.z;
-            if constexpr (TextureWork::kReadsCoordinates) {
-                at.s += dx.s;
-                at.t += dx.t;
-                at.w += dx.w;
-            }
+            at.rgba += dx.rgba;
+            at.stwz += dx.stwz;
             x += x_step;
             pixel += x_step;
             depth_index += x_step;
