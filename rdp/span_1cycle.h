@@ -213,32 +213,35 @@ void rdp_draw_spans_1cycle_pixels(i32 first_line, i32 last_line, i32 tile, i32 l
 
 // Plain modes: no antialiasing, alpha compare, alpha rules, force blend or colour on coverage, and dither
 // values by position; with and without the depth compare.
-inline constexpr PixelModes kPlainModes{ModeUse::AsSet, ModeUse::Off, ModeUse::Off,
-                                        ModeUse::Off,   ModeUse::Off, ModeUse::On};
-inline constexpr PixelModes kPlainModesZ = [] {
-    PixelModes m = kPlainModes;
-    m.z_compare = ModeUse::On;
-    return m;
-}();
+inline constexpr PixelModes kPlainModesZ{ModeUse::On,  ModeUse::Off, ModeUse::Off,
+                                         ModeUse::Off, ModeUse::Off, ModeUse::On};
 inline constexpr PixelModes kPlainModesNoZ = [] {
-    PixelModes m = kPlainModes;
+    PixelModes m = kPlainModesZ;
     m.z_compare = ModeUse::Off;
     return m;
 }();
+// Antialiased modes with the depth compare, no alpha compare and dither values by position; the alpha
+// rules and the blender as set.
+inline constexpr PixelModes kAntialiasedModesZ{ModeUse::On,    ModeUse::On,    ModeUse::Off,
+                                               ModeUse::AsSet, ModeUse::AsSet, ModeUse::On};
 
 template <class TextureWork, bool kPixels16>
 void rdp_draw_spans_1cycle_modes(i32 first_line, i32 last_line, i32 tile, i32 left_major) {
     const RdpGlobals& g = rdp_globals;
     const RenderMode& m = g.mode;
+    const bool by_position = DitherLine(g.walker.dither_value_routine, m.dither_select).by_position;
     const bool plain = !m.antialias_enable && !m.alpha_compare_enable && !m.key_enable && !m.coverage_times_alpha &&
-                       !m.alpha_from_coverage && !m.force_blend && !m.color_on_coverage &&
-                       DitherLine(g.walker.dither_value_routine, m.dither_select).by_position;
-    if (!plain) {
-        rdp_draw_spans_1cycle_pixels<TextureWork, kPixelModesAsSet, kPixels16>(first_line, last_line, tile, left_major);
-    } else if (m.z_compare_enable) {
+                       !m.alpha_from_coverage && !m.force_blend && !m.color_on_coverage && by_position;
+    const bool antialiased_z = m.antialias_enable && m.z_compare_enable && !m.alpha_compare_enable && by_position;
+    if (plain && m.z_compare_enable) {
         rdp_draw_spans_1cycle_pixels<TextureWork, kPlainModesZ, kPixels16>(first_line, last_line, tile, left_major);
-    } else {
+    } else if (plain) {
         rdp_draw_spans_1cycle_pixels<TextureWork, kPlainModesNoZ, kPixels16>(first_line, last_line, tile, left_major);
+    } else if (antialiased_z) {
+        rdp_draw_spans_1cycle_pixels<TextureWork, kAntialiasedModesZ, kPixels16>(first_line, last_line, tile,
+                                                                                 left_major);
+    } else {
+        rdp_draw_spans_1cycle_pixels<TextureWork, kPixelModesAsSet, kPixels16>(first_line, last_line, tile, left_major);
     }
 }
 
