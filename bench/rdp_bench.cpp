@@ -8,6 +8,7 @@
 // Each figure is the median of five runs.
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "bench.h"
@@ -204,6 +205,8 @@ ORVEX_BENCH(rdp_two_cycle_textured) {
 // One-cycle shaded z: screen-sized shaded triangles with depth compare and update into a 16-bit image,
 // each in front of the one before so that every pixel passes and is written, with RGB dither (matrix
 // 0). The console's one-cycle peak is one pixel per co-processor cycle, 62.5 million pixels per second.
+// The antialiased variant draws them as antialiased opaque surfaces: alpha from coverage, image read,
+// blending by memory alpha where the coverage allows.
 namespace {
 
 // A shaded z-buffered triangle (0x0D) over (0, 0), (640, 0), (0, 480): the scissor leaves the whole
@@ -221,16 +224,15 @@ std::vector<u32> shaded_screen_triangle(u32 z) {
     return words;
 }
 
-}  // namespace
-
-ORVEX_BENCH(rdp_one_cycle_shade_z) {
+// `modes_w1`: the low word of set other modes, with z compare and update.
+void bench_shade_z(const std::string& what, u32 modes_w1) {
     Device* device = bench_machine();
     if (!device) return;
     const std::vector<u32> setup_words = {
         0x3F10013F, 0x00100000,  // colour image: 16-bit, 320 wide, at 0x100000
         0x3E000000, 0x00200000,  // depth image at 0x200000
         0x2D000000, 0x005003C0,  // scissor (0, 0)-(320.0, 240.0)
-        0x2F000030, 0x00000030,  // one-cycle, RGB dither matrix 0, alpha dither off; z compare and update
+        0x2F000030, modes_w1,    // one-cycle, RGB dither matrix 0, alpha dither off
         0x3C8FFF1F, 0x88FFFF3C,  // combine: the shade colour and alpha, added alone
     };
     write_list(device, setup_words);
@@ -260,10 +262,18 @@ ORVEX_BENCH(rdp_one_cycle_shade_z) {
     write_list(device, std::vector<u32>(list.end() - words, list.end()));
     send_list(device, words, 1);
     const bool all_passed = std::memcmp(drawn.data(), depth, kDepthBytes) == 0;
-    bench_report(all_passed ? "rdp: one-cycle shaded z pixels per second" : "rdp: one-cycle shaded z (NOT ALL PASSED)",
-                 median(rates), "M/s");
+    const std::string name = "rdp: one-cycle " + what + (all_passed ? " pixels per second" : " (NOT ALL PASSED)");
+    bench_report(name.c_str(), median(rates), "M/s");
     device_release(device);
 }
+
+}  // namespace
+
+ORVEX_BENCH(rdp_one_cycle_shade_z) { bench_shade_z("shaded z", 0x00000030); }
+
+// Blender set 0 pixel x pixel alpha + memory x memory alpha; alpha from coverage, image read,
+// antialiasing.
+ORVEX_BENCH(rdp_one_cycle_antialiased_z) { bench_shade_z("antialiased shaded z", 0x00442078); }
 
 // One-cycle: texel 0 x shade, bilinear, no depth.
 ORVEX_BENCH(rdp_one_cycle_textured) {
