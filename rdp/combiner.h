@@ -90,9 +90,9 @@ struct CombinerCycleInputs {
     }
 };
 
-// Cycle k (0 or 1) with its entries of the table.
+// Cycle k (0 or 1) with its entries of the table, every channel by its pointers.
 [[gnu::always_inline]] inline CombinerCycle rdp_combiner_evaluate(u32 k) {
-    return CombinerCycleInputs(k).evaluate(rdp_globals.span.shade_color);
+    return CombinerCycleInputs(k).evaluate_channels<false>(rdp_globals.span.shade_color);
 }
 
 inline void rdp_combiner_store(const CombinerCycle& c) {
