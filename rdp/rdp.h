@@ -111,6 +111,8 @@ void rdp_rgb_dither_off(i32* r, i32* g, i32* b, i32 rgb_dither);
 
 // rdp/texture_coords.cpp
 extern const TexCoordDivideFn TexCoordDivideTable[2];  // by perspective_enable
+// Without perspective a coordinate passes through, sign-extended from 16 bits to 17.
+inline i32 rdp_tex_coord_affine(i32 v) { return static_cast<i32>(static_cast<i16>(v)) & 0x1FFFF; }
 void rdp_tex_coord_no_perspective(i32 s, i32 t, i32 w, i32* out_s, i32* out_t);
 void rdp_tex_coord_perspective_divide(i32 s, i32 t, i32 w, i32* out_s, i32* out_t);
 

@@ -23,10 +23,13 @@
 inline SpanCoords operator+(const SpanCoords& a, const SpanCoords& b) { return {a.s + b.s, a.t + b.t, a.w + b.w}; }
 inline SpanCoords operator-(const SpanCoords& a, const SpanCoords& b) { return {a.s - b.s, a.t - b.t, a.w - b.w}; }
 
+// The slot's divide of the pixel's S, T and W; the one without perspective runs inline.
 inline TexCoord rdp_span_divide(const SpanCoords& p) {
+    const TexCoordDivideFn divide = rdp_globals.walker.texcoord_divide_routine;
+    const i32 s = static_cast<i32>(p.s) >> 16, t = static_cast<i32>(p.t) >> 16;
+    if (divide == rdp_tex_coord_no_perspective) return {rdp_tex_coord_affine(s), rdp_tex_coord_affine(t)};
     TexCoord out;
-    rdp_globals.walker.texcoord_divide_routine(static_cast<i32>(p.s) >> 16, static_cast<i32>(p.t) >> 16,
-                                               static_cast<i32>(p.w) >> 16, &out.s, &out.t);
+    divide(s, t, static_cast<i32>(p.w) >> 16, &out.s, &out.t);
     return out;
 }
 
@@ -44,14 +47,13 @@ public:
     void fetch(const SpanTexelContext& p) {
         RdpGlobals& g = rdp_globals;
         const bool lod_needed = g.mode.lod_needed;
-        const SpanCoords next = next_coordinates(p);
         if constexpr (kTexels == OneCycleTexels::Texel0) {
             const TexCoord c = rdp_span_divide(p.at);
-            if (lod_needed) current_lod(p, rdp_span_divide(next));
+            if (lod_needed) current_lod(p, rdp_span_divide(next_coordinates(p)));
             texel0_plans_.sample(&g.texels.texel0, nullptr, rdp_tex_coord_clamp16(c.s), rdp_tex_coord_clamp16(c.t),
                                  tile0_);
         } else {
-            const TexCoord cn = rdp_span_divide(next);
+            const TexCoord cn = rdp_span_divide(next_coordinates(p));
             if (p.j == 0) {
                 const TexCoord c = rdp_span_divide(p.at);
                 if (lod_needed) current_lod(p, cn);

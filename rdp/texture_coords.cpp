@@ -31,8 +31,8 @@ Divided divide_one(i32 v, i32 rcp, u32 shift, u32 mask) {
 const TexCoordDivideFn TexCoordDivideTable[2] = {rdp_tex_coord_no_perspective, rdp_tex_coord_perspective_divide};
 
 void rdp_tex_coord_no_perspective(i32 s, i32 t, i32, i32* out_s, i32* out_t) {
-    *out_s = sext16(s) & 0x1FFFF;
-    *out_t = sext16(t) & 0x1FFFF;
+    *out_s = rdp_tex_coord_affine(s);
+    *out_t = rdp_tex_coord_affine(t);
 }
 
 void rdp_tex_coord_perspective_divide(i32 s, i32 t, i32 w, i32* out_s, i32* out_t) {
