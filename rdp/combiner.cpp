@@ -6,6 +6,8 @@
 // cycle 0, entry [1] cycle 1, which also serves one-cycle mode.
 #include "rdp/combiner.h"
 
+#include "rdp/combiner_vector.h"
+
 namespace {
 
 constexpr RdpGlobals& g = rdp_globals;
@@ -143,32 +145,7 @@ void rdp_cmd_set_combine(u32 w0, u32 w1, u32, u32) {
     g.mode.modes_changed = 1;
 }
 
-// Two cycles: cycle 0, the alpha-compare value from cycle 0 alone, the texel shift (texel 1 into texel
-// 0, the next pixel's texel into texel 1), cycle 1, and the pixel rules on cycle 1's result.
+// Two cycles, with the inputs read from the table for this pixel alone.
 void rdp_combine_pixel_two_cycle(i32 alpha_dither, u32* coverage, i32* alpha_compare_value) {
-    const RenderMode& mode = g.mode;
-    RdpCombinerState& combiner = g.combiner;
-    const CombinerCycle first = rdp_combiner_evaluate(0);
-    if (mode.alpha_compare_enable) {
-        if (mode.key_enable) combiner.key_alpha = rdp_chroma_key(first);
-        const i32 p = rdp_combiner_alpha_weight(first.a);
-        i32 value;
-        if (mode.alpha_from_coverage) {
-            value = mode.coverage_times_alpha ? (p * static_cast<i32>(*coverage) + 4) >> 3
-                                              : static_cast<i32>(*coverage) * 32;
-            value = value < 255 ? value : 255;
-        } else if (mode.key_enable) {
-            value = combiner.key_alpha;
-        } else {
-            value = rdp_add_alpha_dither(p, alpha_dither);
-        }
-        *alpha_compare_value = value;
-    }
-    rdp_combiner_store(first);
-
-    RdpTexelState& texels = g.texels;
-    texels.texel0 = texels.texel1;
-    texels.texel1 = texels.next_texel;
-
-    rdp_combiner_finish_pixel(rdp_combiner_evaluate(1), 1, alpha_dither, coverage);
+    CombinerVector().combine_pixel(alpha_dither, coverage, alpha_compare_value);
 }

@@ -13,7 +13,7 @@
 // Attributes wrap as the hardware's adders do: they are stepped as u32 and read as i32 only for
 // arithmetic shifts.
 #include "rdp/blender.h"
-#include "rdp/combiner.h"
+#include "rdp/combiner_vector.h"
 #include "rdp/depth.h"
 #include "rdp/rdp.h"
 #include "rdp/span_texture.h"
@@ -28,6 +28,12 @@ constexpr i32 sar(u32 v, int n) { return static_cast<i32>(v) >> n; }
 struct Attributes {
     u32 r, g, b, a, s, t, w, z;
 };
+
+// A colour as one 16-byte write, for the readers that take it as one.
+[[gnu::always_inline]] inline void store_whole(RdpColor& to, const RdpColor& c) {
+    const __m128i v = _mm_setr_epi32(c.r, c.g, c.b, c.a);
+    std::memcpy(&to, &v, sizeof v);
+}
 
 // The first blender cycle, set 0: a plain shift, never the division table, with the previous pixel's
 // depth-code shifts when it blends by memory alpha.
@@ -80,6 +86,7 @@ void draw_spans_2cycle(i32 first_line, i32 last_line, i32 tile, i32 left_major) 
     const u32 code = dz_code(delta);
     i32 rgb_dither = 7, alpha_dither = 0;
     TextureWork texture(tile);
+    const CombinerVector combiner;
     const u32 width = static_cast<u32>(g.regs.color_image.width);
     const i32* clamp = g.tables.Clamp9To8Table;
     const DitherValueFn dither_values = g.walker.dither_value_routine;
@@ -154,8 +161,9 @@ void draw_spans_2cycle(i32 first_line, i32 last_line, i32 tile, i32 left_major) 
                                ((at.z >> 10) << 2);
                 z = static_cast<u32>(sar(zc, 5));
             }
-            RdpColor& shade = g.span.shade_color;
-            shade = {clamp[rgba[0] & 0x1FF], clamp[rgba[1] & 0x1FF], clamp[rgba[2] & 0x1FF], clamp[rgba[3] & 0x1FF]};
+            // One write: the combiner reads the shade colour with one.
+            store_whole(g.span.shade_color, {clamp[rgba[0] & 0x1FF], clamp[rgba[1] & 0x1FF], clamp[rgba[2] & 0x1FF],
+                                             clamp[rgba[3] & 0x1FF]});
             switch ((z >> 17) & 3) {
                 case 2: z = 0x3FFFF; break;
                 case 3: z = 0; break;
@@ -165,7 +173,7 @@ void draw_spans_2cycle(i32 first_line, i32 last_line, i32 tile, i32 left_major) 
             // 4-6. Dither values, both combiner cycles, the frame-buffer read.
             dither_values(x, y, &rgb_dither, &alpha_dither);
             i32 alpha_compare_value = 0;
-            rdp_combine_pixel_two_cycle(alpha_dither, &coverage, &alpha_compare_value);
+            combiner.combine_pixel(alpha_dither, &coverage, &alpha_compare_value);
             u32 memory_coverage = 0;
             read(pixel, &memory_coverage);
 

@@ -1,9 +1,12 @@
 // The colour combiner: set combine's pointers, the equation with its two sign rules and the clamp, the
-// pixel alpha rules, and the two-cycle evaluation.
+// pixel alpha rules, and the two-cycle evaluation on four channels at once.
 #include "rdp/combiner.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "rdp/combiner_vector.h"
 #include "rdp_encode.h"
 
 namespace {
@@ -338,4 +341,45 @@ TEST(RdpCombiner, TwoCycleSecondCycleSeesTheShiftedTexels) {
     rdp_combine_pixel_two_cycle(0, &coverage, &compare_value);
     EXPECT_EQ(g.combiner.pixel_color.r, 90);
     EXPECT_EQ(g.combiner.pixel_color.b, 92);
+}
+
+// The four-channel evaluation equals the per-channel one: random selectors for both cycles (every kind
+// of input: registers, single values, alphas, constants) over random 9-bit values, also those the sign
+// rules make negative, and the table's own pointers set apart channel by channel.
+TEST(RdpCombiner, FourChannelEvaluationEqualsThePerChannelOne) {
+    RdpMachine m;
+    std::mt19937 random(0x5EED);
+    auto value = [&] { return static_cast<i32>(random() & 0x1FF); };
+    auto colour = [&] { return RdpColor{value(), value(), value(), value()}; };
+    i32 apart[4];
+    for (u32 round = 0; round < 4000; ++round) {
+        rdp_cmd_set_combine(0x3C000000 | (static_cast<u32>(random()) & 0x00FFFFFF), static_cast<u32>(random()), 0x3C,
+                            2);
+        if (round % 8 == 0) {
+            // R, G and B of one input from unrelated places.
+            for (i32& v : apart) v = value();
+            CombinerInputTable& t = g.combiner.inputs;
+            t.r_sub_b[round % 16 / 8] = &apart[0];
+            t.g_sub_b[round % 16 / 8] = &apart[1];
+            t.b_sub_b[round % 16 / 8] = &apart[2];
+        }
+        g.combiner.combined_color = colour();
+        g.texels.texel0 = colour();
+        g.texels.texel1 = colour();
+        g.regs.primitive_color = colour();
+        g.span.shade_color = colour();
+        g.regs.env_color = colour();
+        g.span.lod_fraction = value();
+        g.regs.primitive_lod_fraction = value();
+        g.dither.noise_register = value();
+        g.regs.key = {value(), value(), value(), value(), value(), value(), value(), value(), value()};
+        g.regs.convert.k4 = value();
+        g.regs.convert.k5 = value();
+        const CombinerVector vector;
+        for (const u32 k : {0u, 1u}) {
+            const CombinerCycle expected = rdp_combiner_evaluate(k), got = vector.evaluate(k);
+            for (int c = 0; c < 3; ++c) ASSERT_EQ(got.rgb[c], expected.rgb[c]) << "round " << round << " cycle " << k;
+            ASSERT_EQ(got.a, expected.a) << "round " << round << " cycle " << k;
+        }
+    }
 }

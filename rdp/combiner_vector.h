@@ -1,0 +1,136 @@
+// The colour combiner's two cycles on all four channels at once, inline for the two-cycle renderers.
+//
+// Set combine points every input of a cycle at a colour register's R, G and B (three neighbouring
+// values) or at one value for all three, and its alpha input at one more value. A renderer reads the
+// table once per primitive into a `CombinerVector`, which knows for each input how to load its four
+// channels with as few reads as it can: one 16-byte read when the alpha is the register's own, else the
+// colour and the alpha apart. Per channel it forms what rdp/combiner.h forms: (A - B) x C + D x 256 +
+// 128 with A, B and D read by the sign rule of `SignExtend9Table` ((v + 128) & 0x1FF) - 128 and C by
+// its bit 8, the colour cut to 17 bits and the alpha to 9 bits above the low 8.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cstring>
+
+#include "rdp/combiner.h"
+
+class CombinerVector {
+public:
+    // The inputs as the table holds them now.
+    CombinerVector() {
+        const CombinerInputTable& t = rdp_globals.combiner.inputs;
+        for (u32 k = 0; k < 2; ++k) {
+            inputs_[k][0] = source(t.r_sub_a[k], t.g_sub_a[k], t.b_sub_a[k], t.alpha_sub_a[k]);
+            inputs_[k][1] = source(t.r_sub_b[k], t.g_sub_b[k], t.b_sub_b[k], t.alpha_sub_b[k]);
+            inputs_[k][2] = source(t.r_mul[k], t.g_mul[k], t.b_mul[k], t.alpha_mul[k]);
+            inputs_[k][3] = source(t.r_add[k], t.g_add[k], t.b_add[k], t.alpha_add[k]);
+        }
+    }
+
+    // Cycle k (0 or 1), as `rdp_combiner_evaluate`.
+    [[gnu::always_inline]] CombinerCycle evaluate(u32 k) const {
+        const __m128i a = term(load(inputs_[k][0])), b = term(load(inputs_[k][1]));
+        const __m128i c = load(inputs_[k][2]), d = term(load(inputs_[k][3]));
+        const __m128i factor = _mm_srai_epi32(_mm_slli_epi32(c, 23), 23);
+        // 16-bit pairs (A - B, D) and (C, 256): one multiply-add gives (A - B) x C + D x 256.
+        const __m128i low = _mm_set1_epi32(0xFFFF);
+        const __m128i terms = _mm_or_si128(_mm_and_si128(_mm_sub_epi32(a, b), low), _mm_slli_epi32(d, 16));
+        const __m128i factors = _mm_or_si128(_mm_and_si128(factor, low), _mm_set1_epi32(256 << 16));
+        const __m128i sum = _mm_add_epi32(_mm_madd_epi16(terms, factors), _mm_set1_epi32(128));
+        const __m128i colour = _mm_and_si128(sum, _mm_setr_epi32(0x1FFFF, 0x1FFFF, 0x1FFFF, 0));
+        const __m128i alpha = _mm_and_si128(_mm_srai_epi32(sum, 8), _mm_setr_epi32(0, 0, 0, 0x1FF));
+        const __m128i out = _mm_or_si128(colour, alpha);
+        CombinerCycle cycle;
+        static_assert(sizeof cycle == sizeof out);
+        std::memcpy(&cycle, &out, sizeof out);
+        return cycle;
+    }
+
+    // `rdp_combiner_store` as one 16-byte write, so that the next cycle's 16-byte read of
+    // `combined_color` takes it straight from the store.
+    [[gnu::always_inline]] static void store_combined(const CombinerCycle& c) {
+        __m128i v;
+        std::memcpy(&v, &c, sizeof v);
+        const __m128i rgb = _mm_setr_epi32(-1, -1, -1, 0);
+        const __m128i out = _mm_or_si128(_mm_and_si128(_mm_srai_epi32(v, 8), rgb), _mm_andnot_si128(rgb, v));
+        std::memcpy(&rdp_globals.combiner.combined_color, &out, sizeof out);
+    }
+
+    // Both cycles of a pixel, as `rdp_combine_pixel_two_cycle`: cycle 0, the alpha-compare value from
+    // cycle 0 alone, the texel shift (texel 1 into texel 0, the next pixel's texel into texel 1), cycle 1,
+    // and the pixel rules on cycle 1's result.
+    [[gnu::always_inline]] void combine_pixel(i32 alpha_dither, u32* coverage, i32* alpha_compare_value) const {
+        RdpGlobals& g = rdp_globals;
+        const RenderMode& mode = g.mode;
+        RdpCombinerState& combiner = g.combiner;
+        const CombinerCycle first = evaluate(0);
+        if (mode.alpha_compare_enable) {
+            if (mode.key_enable) combiner.key_alpha = rdp_chroma_key(first);
+            const i32 p = rdp_combiner_alpha_weight(first.a);
+            i32 value;
+            if (mode.alpha_from_coverage) {
+                value = mode.coverage_times_alpha ? (p * static_cast<i32>(*coverage) + 4) >> 3
+                                                  : static_cast<i32>(*coverage) * 32;
+                value = value < 255 ? value : 255;
+            } else if (mode.key_enable) {
+                value = combiner.key_alpha;
+            } else {
+                value = rdp_add_alpha_dither(p, alpha_dither);
+            }
+            *alpha_compare_value = value;
+        }
+        store_combined(first);
+
+        RdpTexelState& texels = g.texels;
+        texels.texel0 = texels.texel1;
+        texels.texel1 = texels.next_texel;
+
+        rdp_combiner_finish_pixel(evaluate(1), 1, alpha_dither, coverage);
+    }
+
+private:
+    enum class Colour : u8 { Register, Value, Apart };
+
+    // Where one input's four channels are read from.
+    struct Source {
+        const i32* r;
+        const i32* g;
+        const i32* b;
+        const i32* alpha;
+        Colour colour;
+        bool alpha_in_place;  // the colour's read already holds the alpha
+    };
+
+    static Source source(const i32* r, const i32* g, const i32* b, const i32* alpha) {
+        Source s{r, g, b, alpha, Colour::Apart, false};
+        if (g == r + 1 && b == r + 2) {
+            s.colour = Colour::Register;  // R, G, B and the value after them: 16 bytes of one record
+            s.alpha_in_place = alpha == r + 3;
+        } else if (g == r && b == r) {
+            s.colour = Colour::Value;
+            s.alpha_in_place = alpha == r;
+        }
+        return s;
+    }
+
+    [[gnu::always_inline]] static __m128i load(const Source& s) {
+        __m128i v;
+        switch (s.colour) {
+            case Colour::Register: std::memcpy(&v, s.r, sizeof v); break;
+            case Colour::Value: v = _mm_set1_epi32(*s.r); break;
+            default: return _mm_setr_epi32(*s.r, *s.g, *s.b, *s.alpha);
+        }
+        if (s.alpha_in_place) return v;
+        const __m128i rgb = _mm_setr_epi32(-1, -1, -1, 0);
+        return _mm_or_si128(_mm_and_si128(v, rgb), _mm_andnot_si128(rgb, _mm_set1_epi32(*s.alpha)));
+    }
+
+    // The sum inputs' sign rule: 384-511 are negative.
+    static __m128i term(__m128i v) {
+        const __m128i bias = _mm_set1_epi32(128);
+        return _mm_sub_epi32(_mm_and_si128(_mm_add_epi32(v, bias), _mm_set1_epi32(0x1FF)), bias);
+    }
+
+    Source inputs_[2][4];  // by cycle: sub A, sub B, multiplier, add
+};
