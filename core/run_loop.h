@@ -84,7 +84,8 @@ struct MachineComponents {
     // The real machine's loop counts quiet RCP cycles and does stalled groups at once; components that
     // record every unit of work (not derived from these) see every cycle.
     static constexpr bool kQuietRuns = true;
-    static void vr4300_cycle(Device* d) { ::vr4300_cycle(&d->vr4300); }  // the inline form of vr4300_advance_cycle
+    // The inline form of vr4300_advance_cycle, kept in line however large the cycle grows.
+    [[gnu::always_inline]] static void vr4300_cycle(Device* d) { ::vr4300_cycle(&d->vr4300); }
     static bool rsp_halted(Device* d) { return ::rsp_halted(&d->rsp); }
     static void rsp_step(Device* d) { ::rsp_step(&d->rsp); }
     static void ai_event(Device* d) { ai_buffer_done_event(&d->ai); }

@@ -140,6 +140,11 @@ inline void vr4300_rf_hit(Vr4300DecodeLatch& d, const InstrCacheLine& line, u64 
     }
 }
 
+// A hit needs a cached access, a valid line and the same physical page: one test for all three.
+inline bool vr4300_icache_hits(const InstrCacheLine& line, u32 p, u8 cached) {
+    return (((line.tag ^ p) & kCacheTagPage) | ((line.tag & cached & kCacheLineValid) ^ kCacheLineValid)) == 0;
+}
+
 template <bool kFaultAware>
 inline bool vr4300_rf_step(Vr4300Device* vr) {
     Vr4300FetchLatch& f = vr->fetch;
@@ -178,10 +183,8 @@ inline bool vr4300_rf_step(Vr4300Device* vr) {
         p = t.paddr;
         cached = t.cached;
     }
-    // A hit needs a cached access, a valid line and the same physical page: one test for all three.
     const InstrCacheLine& line = vr->icache[(pc >> 5) & 0x1FF];
-    const u32 miss = ((line.tag ^ p) & kCacheTagPage) | ((line.tag & cached & kCacheLineValid) ^ kCacheLineValid);
-    if (miss == 0) [[likely]] {
+    if (vr4300_icache_hits(line, p, cached)) [[likely]] {
         if (!seg->mapped) {
             f.line_pc = pc & ~u64{31};
             f.line = &line;
@@ -193,6 +196,20 @@ inline bool vr4300_rf_step(Vr4300Device* vr) {
     vr->fetch_miss.cached = cached;
     vr4300_fetch_miss_service(vr);
     return false;
+}
+
+// IC looks up the line of a pc that leaves the line of the last hit; on a hit it becomes that line, so
+// RF takes the word with no further test (whatever changes the line or the segment, or clears the keep
+// mask, before RF runs forgets it again; IC itself runs after RF has used the mask up). Through a mapped
+// segment or on a miss RF looks for itself.
+inline void vr4300_ic_find_line(Vr4300Device* vr, u64 pc) {
+    Vr4300FetchLatch& f = vr->fetch;
+    const SegmentDescriptor* seg = f.segment;
+    if (seg->mapped) return;
+    const InstrCacheLine& line = vr->icache[(pc >> 5) & 0x1FF];
+    if (!vr4300_icache_hits(line, static_cast<u32>(pc - seg->offset), seg->cached)) return;
+    f.line_pc = pc & ~u64{31};
+    f.line = &line;
 }
 
 template <bool kFaultAware>
@@ -218,8 +235,12 @@ inline void vr4300_ic_step(Vr4300Device* vr) {
     vr->next_fetch_pc = pc + 4;
     f.common.pc = pc;
     // A pc in the line of the last hit lies in the fetch segment.
-    if ((pc & ~u64{31}) != f.line_pc && pc - f.segment->start >= f.segment->length) [[unlikely]] {
-        if (!vr4300_refresh_fetch_segment(vr, pc)) vr4300_stop_fetch(vr, pc);
+    if ((pc & ~u64{31}) != f.line_pc) [[unlikely]] {
+        if (pc - f.segment->start >= f.segment->length && !vr4300_refresh_fetch_segment(vr, pc)) {
+            vr4300_stop_fetch(vr, pc);
+            return;
+        }
+        vr4300_ic_find_line(vr, pc);
     }
 }
 
@@ -227,8 +248,8 @@ inline void vr4300_ic_step(Vr4300Device* vr) {
 // cycle.
 bool vr4300_access_and_execute(Vr4300Device* vr);
 
-// One processor cycle.
-inline void vr4300_cycle(Vr4300Device* vr) {
+// One processor cycle, always in line in the run loop.
+[[gnu::always_inline]] inline void vr4300_cycle(Vr4300Device* vr) {
     const u64 count = vr->regs[kRegCp0 + Cp0::Count] + 1;
     vr->regs[kRegCp0 + Cp0::Count] = count;
     if (static_cast<u32>(vr->regs[kRegCp0 + Cp0::Compare]) == static_cast<u32>(count >> 1)) [[unlikely]]

@@ -151,10 +151,10 @@ struct Vr4300FetchMissRequest {
 struct Vr4300FetchLatch {
     Vr4300LatchCommon common;  // pc: the address of the next word to fetch
     const SegmentDescriptor* segment;
-    // The instruction-cache line of the last hit through an unmapped segment, by the virtual address of
-    // its first word (1 when there is none): a fetch from the same line is a hit without the segment and
-    // tag tests. Forgotten whenever `segment` changes, any instruction-cache line changes, or the keep mask
-    // is cleared.
+    // The instruction-cache line of the last hit through an unmapped segment, or of IC's look-up ahead of
+    // RF, by the virtual address of its first word (1 when there is none): a fetch from the same line is a
+    // hit without the segment and tag tests. Forgotten whenever `segment` changes, any instruction-cache line changes,
+    // or the keep mask is cleared.
     u64 line_pc;
     const InstrCacheLine* line;
 };

@@ -19,6 +19,15 @@ TEST(Vr4300Cache, StoresReachRdramOnlyByWriteBackAndCodeOnlyByInvalidation) {
     EXPECT_EQ(h.reg(22), 20u) << h.dump();
 }
 
+// The line that KSEG0 filled from physical 0x4100 is no hit for virtual 0x4100 mapped to physical 0x5100.
+TEST(Vr4300Cache, AMappedFetchFindsItsLineByThePhysicalAddress) {
+    Vr4300Harness h = Vr4300Harness::rdram("vr4300/programs/cache_mapped_fetch");
+    h.run(50'000);
+    ASSERT_TRUE(h.idle()) << h.dump();
+    EXPECT_EQ(h.reg(16), 1u);               // s0: the routine at physical 0x4100
+    EXPECT_EQ(h.reg(17), 17u) << h.dump();  // s1: then the one at physical 0x5100
+}
+
 // A line holds each word beside its decoded form: before any fill (every word 0) and after a program
 // that refills lines with rewritten code, every one of the 4096 pairs agrees with a fresh decode.
 TEST(Vr4300Cache, EveryInstructionLineHoldsItsWordsDecoded) {
