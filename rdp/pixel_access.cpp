@@ -5,7 +5,7 @@
 // (32-bit) or byte (8- and 4-bit) position, which wraps within the 8 MB. Beside every RDRAM halfword
 // `RdramExtraBits` keeps two more bits: a 16-bit pixel's low coverage bits, or else a copy of the
 // halfword's bit 0 (3 when set, 0 when clear).
-#include "rdp/pixel16.h"
+#include "rdp/pixel32.h"
 
 namespace {
 
@@ -16,10 +16,6 @@ u32 word_index(u32 pixel) { return (pixel + (g.regs.color_image.address >> 2)) &
 u32 byte_address(u32 pixel) { return (pixel + g.regs.color_image.address) & 0x7FFFFF; }
 
 u8 extra_bits_of(u32 bit0) { return bit0 ? 3 : 0; }
-
-u32 final_coverage(i32 blend, u32 coverage, u32 memory_coverage) {
-    return rdp_pixel_final_coverage(g.mode.coverage_destination, blend, coverage, memory_coverage);
-}
 
 void set_color(RdpColor& color, i32 r, i32 gr, i32 b, i32 a) { color = {r, gr, b, a}; }
 
@@ -44,17 +40,7 @@ void read_16(u32 pixel, u32* memory_coverage) {
 
 template <RdpColor RdpPixelState::*kDest>
 void read_32(u32 pixel, u32* memory_coverage) {
-    const u32 w = word_index(pixel);
-    const u32 p = w > g.fetch.rdram_word_limit ? 0 : load_be32(g.rdram + w * 4);
-    RdpColor& c = g.pixel.*kDest;
-    set_color(c, static_cast<i32>(p >> 24), static_cast<i32>((p >> 16) & 0xFF), static_cast<i32>((p >> 8) & 0xFF),
-              0xE0);
-    u32 coverage = 7;
-    if (g.mode.image_read_enable) {
-        coverage = (p >> 5) & 7;
-        c.a = static_cast<i32>(p & 0xE0);
-    }
-    *memory_coverage = coverage;
+    Pixel32Image().read(g.pixel.*kDest, pixel, memory_coverage);
 }
 
 }  // namespace
@@ -141,14 +127,7 @@ void rdp_pixel_write_16(u32 pixel, i32 r, i32 gr, i32 b, i32 blend, u32 coverage
 }
 
 void rdp_pixel_write_32(u32 pixel, i32 r, i32 gr, i32 b, i32 blend, u32 coverage, u32 memory_coverage) {
-    const u32 w = word_index(pixel);
-    if (w > g.fetch.rdram_word_limit) return;
-    const u32 k = final_coverage(blend, coverage, memory_coverage);
-    const u32 ug = static_cast<u32>(gr) & 0xFF;
-    const u32 p = ((static_cast<u32>(r) & 0xFF) << 24) | (ug << 16) | ((static_cast<u32>(b) & 0xFF) << 8) | (k << 5);
-    store_be32(g.rdram + w * 4, p);
-    g.RdramExtraBits[w * 2] = extra_bits_of(ug & 1);
-    g.RdramExtraBits[w * 2 + 1] = 0;
+    Pixel32Image().write(pixel, r, gr, b, blend, coverage, memory_coverage);
 }
 
 // clang-format off

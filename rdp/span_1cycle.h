@@ -26,7 +26,7 @@
 #include "rdp/combiner.h"
 #include "rdp/depth.h"
 #include "rdp/dither.h"
-#include "rdp/pixel16.h"
+#include "rdp/pixel32.h"
 
 // Texture coordinates in the accumulators' s.16 form.
 struct SpanCoords {
@@ -56,9 +56,21 @@ struct SpanAttributes {
     SpanVector rgba, stwz;
 };
 
-// kModes: the modes this instance fixes. kPixels16: the slots hold the 16-bit reader and writer, which
-// then run inline.
-template <class TextureWork, PixelModes kModes, bool kPixels16>
+// The colour-image pixels through the slots' reader and writer, for the sizes that do not run inline.
+struct SpanPixelSlots {
+    PixelReadFn read_routine = rdp_globals.pixel.pixel_read_1cycle_routine;
+    PixelWriteFn write_routine = rdp_globals.pixel.pixel_write_routine;
+
+    // The reader writes the memory colour itself.
+    void read(RdpColor&, u32 pixel, u32* memory_coverage) const { read_routine(pixel, memory_coverage); }
+    void write(u32 pixel, i32 r, i32 gr, i32 b, i32 blend, u32 coverage, u32 memory_coverage) const {
+        write_routine(pixel, r, gr, b, blend, coverage, memory_coverage);
+    }
+};
+
+// kModes: the modes this instance fixes. PixelImage: the colour-image reader and writer, Pixel16Image or
+// Pixel32Image inline when the slots hold those sizes' routines, else SpanPixelSlots.
+template <class TextureWork, PixelModes kModes, class PixelImage>
 void rdp_draw_spans_1cycle_pixels(i32 first_line, i32 last_line, i32 tile, i32 left_major) {
     RdpGlobals& g = rdp_globals;
     const RenderMode& mode = g.mode;
@@ -96,9 +108,7 @@ void rdp_draw_spans_1cycle_pixels(i32 first_line, i32 last_line, i32 tile, i32 l
     DitherLine dither(g.walker.dither_value_routine, mode.dither_select);
     const RgbDitherFn rgb_dither_routine = g.walker.rgb_dither_routine;
     const bool rgb_noise = kModes.dither_by_position != ModeUse::On && mode.rgb_dither_select == 2;
-    const PixelReadFn read = g.pixel.pixel_read_1cycle_routine;
-    const PixelWriteFn write = g.pixel.pixel_write_routine;
-    const Pixel16Image image16;
+    const PixelImage image;
     const DepthImage depth_image;
     const CombinerCycleInputs combiner_inputs(1);
     const u8(*coverage_info)[4] = g.tables.CoverageInfoTable;
@@ -173,11 +183,7 @@ void rdp_draw_spans_1cycle_pixels(i32 first_line, i32 last_line, i32 tile, i32 l
 
             // 8-11: frame-buffer read, depth stage, alpha compare, coverage gate.
             u32 memory_coverage;
-            if constexpr (kPixels16) {
-                image16.read(g.pixel.memory_color, pixel, &memory_coverage);
-            } else {
-                read(pixel, &memory_coverage);
-            }
+            image.read(g.pixel.memory_color, pixel, &memory_coverage);
             const DepthOutcome depth =
                 depth_image.stage<kModes>(z18, delta, code, depth_index, memory_coverage, &coverage);
             if (!depth.pass) return;
@@ -191,11 +197,7 @@ void rdp_draw_spans_1cycle_pixels(i32 first_line, i32 last_line, i32 tile, i32 l
             i32 rgb[3];
             rdp_blend_pixel_one_cycle<kModes>(depth.blend, depth.overflow, rgb);
             rdp_rgb_dither_call(rgb_dither_routine, rgb_noise, &rgb[0], &rgb[1], &rgb[2], rgb_dither);
-            if constexpr (kPixels16) {
-                image16.write(pixel, rgb[0], rgb[1], rgb[2], depth.blend, coverage, memory_coverage);
-            } else {
-                write(pixel, rgb[0], rgb[1], rgb[2], depth.blend, coverage, memory_coverage);
-            }
+            image.write(pixel, rgb[0], rgb[1], rgb[2], depth.blend, coverage, memory_coverage);
             if (mode.z_update_enable) depth_image.write(depth_index, z18, code);
         };
         for (; j <= length; ++j) {
@@ -225,7 +227,7 @@ inline constexpr PixelModes kPlainModesNoZ = [] {
 inline constexpr PixelModes kAntialiasedModesZ{ModeUse::On,    ModeUse::On,    ModeUse::Off,
                                                ModeUse::AsSet, ModeUse::AsSet, ModeUse::On};
 
-template <class TextureWork, bool kPixels16>
+template <class TextureWork, class PixelImage>
 void rdp_draw_spans_1cycle_modes(i32 first_line, i32 last_line, i32 tile, i32 left_major) {
     const RdpGlobals& g = rdp_globals;
     const RenderMode& m = g.mode;
@@ -234,25 +236,28 @@ void rdp_draw_spans_1cycle_modes(i32 first_line, i32 last_line, i32 tile, i32 le
                        !m.alpha_from_coverage && !m.force_blend && !m.color_on_coverage && by_position;
     const bool antialiased_z = m.antialias_enable && m.z_compare_enable && !m.alpha_compare_enable && by_position;
     if (plain && m.z_compare_enable) {
-        rdp_draw_spans_1cycle_pixels<TextureWork, kPlainModesZ, kPixels16>(first_line, last_line, tile, left_major);
+        rdp_draw_spans_1cycle_pixels<TextureWork, kPlainModesZ, PixelImage>(first_line, last_line, tile, left_major);
     } else if (plain) {
-        rdp_draw_spans_1cycle_pixels<TextureWork, kPlainModesNoZ, kPixels16>(first_line, last_line, tile, left_major);
+        rdp_draw_spans_1cycle_pixels<TextureWork, kPlainModesNoZ, PixelImage>(first_line, last_line, tile, left_major);
     } else if (antialiased_z) {
-        rdp_draw_spans_1cycle_pixels<TextureWork, kAntialiasedModesZ, kPixels16>(first_line, last_line, tile,
-                                                                                 left_major);
+        rdp_draw_spans_1cycle_pixels<TextureWork, kAntialiasedModesZ, PixelImage>(first_line, last_line, tile,
+                                                                                  left_major);
     } else {
-        rdp_draw_spans_1cycle_pixels<TextureWork, kPixelModesAsSet, kPixels16>(first_line, last_line, tile, left_major);
+        rdp_draw_spans_1cycle_pixels<TextureWork, kPixelModesAsSet, PixelImage>(first_line, last_line, tile,
+                                                                                left_major);
     }
 }
 
-// The renderer, chosen once per primitive: with the pixel routines inline when the slots hold the 16-bit
-// ones, and with the modes it can fix.
+// The renderer, chosen once per primitive: with the pixel routines inline when the slots hold the 16- or
+// 32-bit ones, and with the modes it can fix.
 template <class TextureWork>
 void rdp_draw_spans_1cycle(i32 first_line, i32 last_line, i32 tile, i32 left_major) {
     const RdpPixelState& p = rdp_globals.pixel;
     if (p.pixel_read_1cycle_routine == rdp_pixel_read_16_1cycle && p.pixel_write_routine == rdp_pixel_write_16) {
-        rdp_draw_spans_1cycle_modes<TextureWork, true>(first_line, last_line, tile, left_major);
+        rdp_draw_spans_1cycle_modes<TextureWork, Pixel16Image>(first_line, last_line, tile, left_major);
+    } else if (p.pixel_read_1cycle_routine == rdp_pixel_read_32_1cycle && p.pixel_write_routine == rdp_pixel_write_32) {
+        rdp_draw_spans_1cycle_modes<TextureWork, Pixel32Image>(first_line, last_line, tile, left_major);
     } else {
-        rdp_draw_spans_1cycle_modes<TextureWork, false>(first_line, last_line, tile, left_major);
+        rdp_draw_spans_1cycle_modes<TextureWork, SpanPixelSlots>(first_line, last_line, tile, left_major);
     }
 }
