@@ -224,12 +224,13 @@ std::vector<u32> shaded_screen_triangle(u32 z) {
     return words;
 }
 
-// `modes_w1`: the low word of set other modes, with z compare and update.
-void bench_shade_z(const std::string& what, u32 modes_w1) {
+// `image_w0`: the first word of set colour image (16 or 32 bits, 320 wide); `modes_w1`: the low word of
+// set other modes, with z compare and update.
+void bench_shade_z(const std::string& what, u32 image_w0, u32 modes_w1) {
     Device* device = bench_machine();
     if (!device) return;
     const std::vector<u32> setup_words = {
-        0x3F10013F, 0x00100000,  // colour image: 16-bit, 320 wide, at 0x100000
+        image_w0,   0x00100000,  // colour image at 0x100000
         0x3E000000, 0x00200000,  // depth image at 0x200000
         0x2D000000, 0x005003C0,  // scissor (0, 0)-(320.0, 240.0)
         0x2F000030, modes_w1,    // one-cycle, RGB dither matrix 0, alpha dither off
@@ -269,11 +270,12 @@ void bench_shade_z(const std::string& what, u32 modes_w1) {
 
 }  // namespace
 
-ORVEX_BENCH(rdp_one_cycle_shade_z) { bench_shade_z("shaded z", 0x00000030); }
+ORVEX_BENCH(rdp_one_cycle_shade_z) { bench_shade_z("shaded z", 0x3F10013F, 0x00000030); }
+ORVEX_BENCH(rdp_one_cycle_shade_z_32bit) { bench_shade_z("shaded z 32-bit", 0x3F18013F, 0x00000030); }
 
 // Blender set 0 pixel x pixel alpha + memory x memory alpha; alpha from coverage, image read,
 // antialiasing.
-ORVEX_BENCH(rdp_one_cycle_antialiased_z) { bench_shade_z("antialiased shaded z", 0x00442078); }
+ORVEX_BENCH(rdp_one_cycle_antialiased_z) { bench_shade_z("antialiased shaded z", 0x3F10013F, 0x00442078); }
 
 // One-cycle: texel 0 x shade, bilinear, no depth.
 ORVEX_BENCH(rdp_one_cycle_textured) {
