@@ -16,7 +16,8 @@ template <bool kInline>
 struct ProcessorOnly {
     static inline u64 rcp_cycles = 0;
     static inline u64 limit = 0;
-    static void vr4300_cycle(Device* d) {
+    // Kept in line as the machine's own units keep it (MachineComponents).
+    [[gnu::always_inline]] static void vr4300_cycle(Device* d) {
         if (kInline)
             ::vr4300_cycle(&d->vr4300);
         else
