@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -63,19 +64,24 @@ bool wait_for_rate_lines(ChildProcess& run, size_t count) {
            rate_lines(run.output()) >= count;
 }
 
-// The local addresses ("0100007F:FC86") of the TCP sockets listening on `port`, from /proc/net/tcp.
+// The local addresses ("0100007F:FC86") of the TCP sockets listening on `port`, from /proc/net/tcp. The
+// kernel writes the table while other processes open and close sockets, so one read can list a socket
+// twice: each socket, known by its inode, counts once.
 std::vector<std::string> listening_addresses(u16 port) {
     char hex_port[8];
     std::snprintf(hex_port, sizeof hex_port, ":%04X", port);
     std::ifstream table("/proc/net/tcp");
     std::vector<std::string> found;
+    std::set<std::string> inodes;
     std::string line;
     std::getline(table, line);  // the heading
     while (std::getline(table, line)) {
         std::istringstream fields(line);
-        std::string slot, local, remote, state;
-        fields >> slot >> local >> remote >> state;
-        if (state == "0A" && local.size() > 5 && local.substr(local.size() - 5) == hex_port) found.push_back(local);
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+        fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+        if (state == "0A" && local.size() > 5 && local.substr(local.size() - 5) == hex_port &&
+            inodes.insert(inode).second)
+            found.push_back(local);
     }
     return found;
 }
