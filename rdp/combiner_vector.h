@@ -15,6 +15,12 @@
 
 #include "rdp/combiner.h"
 
+// A colour as one 16-byte write, for the readers that take it as one.
+[[gnu::always_inline]] inline void rdp_store_whole(RdpColor& to, const RdpColor& c) {
+    const __m128i v = _mm_setr_epi32(c.r, c.g, c.b, c.a);
+    std::memcpy(&to, &v, sizeof v);
+}
+
 class CombinerVector {
 public:
     // The inputs as the table holds them now.

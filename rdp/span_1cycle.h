@@ -18,12 +18,13 @@
 //   explicit TextureWork(i32 tile): constructed once per call, before the first line, with the
 //       primitive's tile; it keeps what lives from pixel to pixel and line to line (the texel-0 and
 //       texel-1 tiles, a held LOD fraction);
+//   Combiner: the combiner evaluation, OneCycleCombinerChannels or OneCycleCombinerVector;
 //   void fetch(const SpanTexelContext& p): step 2 of every pixel, before the shade colour; it writes
 //       `texel0`, `texel1` and `lod_fraction` as its renderer requires.
 #pragma once
 
 #include "rdp/blender.h"
-#include "rdp/combiner.h"
+#include "rdp/combiner_vector.h"
 #include "rdp/depth.h"
 #include "rdp/dither.h"
 #include "rdp/pixel32.h"
@@ -42,9 +43,19 @@ struct SpanTexelContext {
     const SpanLine* next_line;  // line y + 1 when its `valid` is set, else null
 };
 
+// The one-cycle combiner (the second cycle's entries), by channel with the untextured modes' shortcut for
+// an input of the shade alone, or on four channels at once for the renderers whose inputs are texels.
+struct OneCycleCombinerChannels : CombinerCycleInputs {
+    OneCycleCombinerChannels() : CombinerCycleInputs(1) {}
+};
+struct OneCycleCombinerVector : CombinerVector {
+    [[gnu::always_inline]] CombinerCycle evaluate(const RdpColor&) const { return CombinerVector::evaluate(1); }
+};
+
 // The untextured renderer's texture work: none.
 struct SpanNoTexture {
     static constexpr bool kReadsCoordinates = false;
+    using Combiner = OneCycleCombinerChannels;
     explicit SpanNoTexture(i32) {}
     void fetch(const SpanTexelContext&) {}
 };
@@ -110,7 +121,7 @@ void rdp_draw_spans_1cycle_pixels(i32 first_line, i32 last_line, i32 tile, i32 l
     const bool rgb_noise = kModes.dither_by_position != ModeUse::On && mode.rgb_dither_select == 2;
     const PixelImage image;
     const DepthImage depth_image;
-    const CombinerCycleInputs combiner_inputs(1);
+    const typename TextureWork::Combiner combiner;
     const u8(*coverage_info)[4] = g.tables.CoverageInfoTable;
     const i32* clamp = g.tables.Clamp9To8Table;
 
@@ -153,33 +164,34 @@ void rdp_draw_spans_1cycle_pixels(i32 first_line, i32 last_line, i32 tile, i32 l
                 {at.stwz[0], at.stwz[1], at.stwz[2]}, {dx.stwz[0], dx.stwz[1], dx.stwz[2]}, j, length, next_line});
 
             // 3: shade colour and z; a partly covered pixel is taken at its first covered sample.
-            RdpColor& shade = g.span.shade_color;
+            i32 rgba[4];
             i32 z;
             if (coverage == 8) {
-                shade.r = clamp[(static_cast<i32>(at.rgba[0]) >> 16) & 0x1FF];
-                shade.g = clamp[(static_cast<i32>(at.rgba[1]) >> 16) & 0x1FF];
-                shade.b = clamp[(static_cast<i32>(at.rgba[2]) >> 16) & 0x1FF];
-                shade.a = clamp[(static_cast<i32>(at.rgba[3]) >> 16) & 0x1FF];
+                for (int c = 0; c < 4; ++c) rgba[c] = static_cast<i32>(at.rgba[c]) >> 16;
                 z = static_cast<i32>(at.stwz[3] >> 13);
             } else {
                 const i32 ox = info[2], oy = info[3];
                 auto corrected = [ox, oy](u32 value, i32 dx_coarse, i32 dy_coarse) {
                     return (dx_coarse * ox + dy_coarse * oy + ((static_cast<i32>(value) >> 14) << 2)) >> 4;
                 };
-                shade.r = clamp[corrected(at.rgba[0], steps.dr_dx_coarse, steps.dr_dy_coarse) & 0x1FF];
-                shade.g = clamp[corrected(at.rgba[1], steps.dg_dx_coarse, steps.dg_dy_coarse) & 0x1FF];
-                shade.b = clamp[corrected(at.rgba[2], steps.db_dx_coarse, steps.db_dy_coarse) & 0x1FF];
-                shade.a = clamp[corrected(at.rgba[3], steps.da_dx_coarse, steps.da_dy_coarse) & 0x1FF];
+                rgba[0] = corrected(at.rgba[0], steps.dr_dx_coarse, steps.dr_dy_coarse);
+                rgba[1] = corrected(at.rgba[1], steps.dg_dx_coarse, steps.dg_dy_coarse);
+                rgba[2] = corrected(at.rgba[2], steps.db_dx_coarse, steps.db_dy_coarse);
+                rgba[3] = corrected(at.rgba[3], steps.da_dx_coarse, steps.da_dy_coarse);
                 z = (steps.dz_dx_coarse * ox + steps.dz_dy_coarse * oy + static_cast<i32>((at.stwz[3] >> 10) << 2)) >>
                     5;
             }
+            // One write: the four-channel combiner reads the shade colour with one.
+            RdpColor& shade = g.span.shade_color;
+            rdp_store_whole(shade, {clamp[rgba[0] & 0x1FF], clamp[rgba[1] & 0x1FF], clamp[rgba[2] & 0x1FF],
+                                    clamp[rgba[3] & 0x1FF]});
             // Bits 18-17 of z: 10 saturates, 11 (below zero) gives 0.
             const u32 z_high = (static_cast<u32>(z) >> 17) & 3;
             const u32 z18 = z_high < 2 ? static_cast<u32>(z) & 0x3FFFF : z_high == 2 ? 0x3FFFF : 0;
 
             // 4-7: dither values, the combiner, the pixel alpha rules and the shade alpha dither.
             dither.values<kModes.dither_by_position>(static_cast<i32>(x), y, &rgb_dither, &alpha_dither);
-            rdp_combiner_finish_pixel<kModes>(combiner_inputs.evaluate(shade), 1, alpha_dither, &coverage);
+            rdp_combiner_finish_pixel<kModes>(combiner.evaluate(shade), 1, alpha_dither, &coverage);
 
             // 8-11: frame-buffer read, depth stage, alpha compare, coverage gate.
             u32 memory_coverage;

@@ -29,12 +29,6 @@ struct Attributes {
     u32 r, g, b, a, s, t, w, z;
 };
 
-// A colour as one 16-byte write, for the readers that take it as one.
-[[gnu::always_inline]] inline void store_whole(RdpColor& to, const RdpColor& c) {
-    const __m128i v = _mm_setr_epi32(c.r, c.g, c.b, c.a);
-    std::memcpy(&to, &v, sizeof v);
-}
-
 // The first blender cycle, set 0: a plain shift, never the division table, with the previous pixel's
 // depth-code shifts when it blends by memory alpha.
 [[gnu::always_inline]] inline void first_blender_cycle() {
@@ -162,8 +156,8 @@ void draw_spans_2cycle(i32 first_line, i32 last_line, i32 tile, i32 left_major) 
                 z = static_cast<u32>(sar(zc, 5));
             }
             // One write: the combiner reads the shade colour with one.
-            store_whole(g.span.shade_color, {clamp[rgba[0] & 0x1FF], clamp[rgba[1] & 0x1FF], clamp[rgba[2] & 0x1FF],
-                                             clamp[rgba[3] & 0x1FF]});
+            rdp_store_whole(g.span.shade_color, {clamp[rgba[0] & 0x1FF], clamp[rgba[1] & 0x1FF], clamp[rgba[2] & 0x1FF],
+                                                 clamp[rgba[3] & 0x1FF]});
             switch ((z >> 17) & 3) {
                 case 2: z = 0x3FFFF; break;
                 case 3: z = 0; break;

@@ -41,6 +41,7 @@ template <OneCycleTexels kTexels>
 class OneCycleTexture {
 public:
     static constexpr bool kReadsCoordinates = true;
+    using Combiner = OneCycleCombinerVector;
 
     explicit OneCycleTexture(i32 tile) : tile_argument_(tile), tile0_(tile), tile1_(tile) {}
 
