@@ -33,6 +33,15 @@ inline TexCoord rdp_span_divide(const SpanCoords& p) {
     return out;
 }
 
+// The same cut to the 16 bits the sampler takes. Without perspective a coordinate is its own low 16 bits
+// sign-extended to 17, which the 16-bit clamp gives back unchanged.
+inline TexCoord rdp_span_texel_coords(const SpanCoords& p) {
+    if (rdp_globals.walker.texcoord_divide_routine == rdp_tex_coord_no_perspective)
+        return {static_cast<i32>(p.s >> 16) & 0xFFFF, static_cast<i32>(p.t >> 16) & 0xFFFF};
+    const TexCoord c = rdp_span_divide(p);
+    return {rdp_tex_coord_clamp16(c.s), rdp_tex_coord_clamp16(c.t)};
+}
+
 // ---- One-cycle mode ------------------------------------------------------------------------------------
 
 enum class OneCycleTexels { Texel0, NextTexel };
@@ -49,17 +58,15 @@ public:
         RdpGlobals& g = rdp_globals;
         const bool lod_needed = g.mode.lod_needed;
         if constexpr (kTexels == OneCycleTexels::Texel0) {
-            const TexCoord c = rdp_span_divide(p.at);
+            const TexCoord c = rdp_span_texel_coords(p.at);
             if (lod_needed) current_lod(p, rdp_span_divide(next_coordinates(p)));
-            texel0_plans_.sample(&g.texels.texel0, nullptr, rdp_tex_coord_clamp16(c.s), rdp_tex_coord_clamp16(c.t),
-                                 tile0_);
+            texel0_plans_.sample(&g.texels.texel0, nullptr, c.s, c.t, tile0_);
         } else {
             const TexCoord cn = rdp_span_divide(next_coordinates(p));
             if (p.j == 0) {
-                const TexCoord c = rdp_span_divide(p.at);
+                const TexCoord c = rdp_span_texel_coords(p.at);
                 if (lod_needed) current_lod(p, cn);
-                texel0_plans_.sample(&g.texels.texel0, nullptr, rdp_tex_coord_clamp16(c.s), rdp_tex_coord_clamp16(c.t),
-                                     tile0_);
+                texel0_plans_.sample(&g.texels.texel0, nullptr, c.s, c.t, tile0_);
             } else {
                 g.texels.texel0 = g.texels.texel1;
                 if (lod_needed) g.span.lod_fraction = held_fraction_;

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "rdp/span_texture.h"
 #include "rdp/texture_plan.h"
 #include "texture_fixture.h"
 
@@ -55,6 +56,24 @@ TEST(RdpTexCoordDivide, WOf0x7FFFDividesByOne) {
         const i32 expected = divided_s(rdp_tex_coord_no_perspective, s, 0);
         ASSERT_EQ(divided_s(rdp_tex_coord_perspective_divide, s, 0x7FFF), expected) << std::hex << s;
         ASSERT_EQ(divided_s(rdp_tex_coord_perspective_divide, s, 0x17FFF), expected) << "only w's low 16 bits count";
+    }
+}
+
+// The span renderers take the clamped coordinates without the divide's round trip when there is no
+// perspective; either way they equal the divide then the clamp.
+TEST(RdpTexCoordDivide, TheSpanRenderersClampedCoordinatesAreTheDivideThenTheClamp) {
+    RdpMachine m;
+    std::mt19937 random(17);
+    for (const bool perspective : {false, true}) {
+        rdp_globals.walker.texcoord_divide_routine = TexCoordDivideTable[perspective];
+        for (u32 k = 0; k < 0x10000; ++k) {
+            // Every 16-bit s once, with random fractions, t and W.
+            const u32 s = (k << 16) | (random() & 0xFFFF), t = static_cast<u32>(random());
+            const SpanCoords p{s, t, static_cast<u32>(random())};
+            const TexCoord divided = rdp_span_divide(p), clamped = rdp_span_texel_coords(p);
+            ASSERT_EQ(clamped.s, rdp_tex_coord_clamp16(divided.s)) << std::hex << s << " " << p.w;
+            ASSERT_EQ(clamped.t, rdp_tex_coord_clamp16(divided.t)) << std::hex << t << " " << p.w;
+        }
     }
 }
 
