@@ -21,6 +21,15 @@
     std::memcpy(&to, &v, sizeof v);
 }
 
+// Four channels' low 9 bits clamped as `Clamp9To8Table` does: 0-255 pass, 256-383 give 255 and 384-511
+// (negative) give 0; read as -128 to 383 and saturated to a byte.
+[[gnu::always_inline]] inline __m128i rdp_clamp9_to_8(__m128i v) {
+    const __m128i bias = _mm_set1_epi32(128);
+    const __m128i wide = _mm_sub_epi32(_mm_and_si128(_mm_add_epi32(v, bias), _mm_set1_epi32(0x1FF)), bias);
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(wide, wide), _mm_setzero_si128());
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, _mm_setzero_si128()), _mm_setzero_si128());
+}
+
 class CombinerVector {
 public:
     // The inputs as the table holds them now.

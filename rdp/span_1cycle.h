@@ -63,6 +63,11 @@ struct SpanNoTexture {
 // The attribute accumulators of a line, all wrapping at 32 bits: R, G, B, A and S, T, W, Z, four to a
 // vector so that a step is two additions.
 using SpanVector = u32 __attribute__((vector_size(16)));
+inline __m128i as_m128i(SpanVector v) {
+    __m128i m;
+    std::memcpy(&m, &v, sizeof m);
+    return m;
+}
 struct SpanAttributes {
     SpanVector rgba, stwz;
 };
@@ -123,7 +128,6 @@ void rdp_draw_spans_1cycle_pixels(i32 first_line, i32 last_line, i32 tile, i32 l
     const DepthImage depth_image;
     const typename TextureWork::Combiner combiner;
     const u8(*coverage_info)[4] = g.tables.CoverageInfoTable;
-    const i32* clamp = g.tables.Clamp9To8Table;
 
     for (i32 y = first_line; y <= last_line; ++y) {
         const SpanLine& line = g.span_table.lines[y];
@@ -164,27 +168,27 @@ void rdp_draw_spans_1cycle_pixels(i32 first_line, i32 last_line, i32 tile, i32 l
                 {at.stwz[0], at.stwz[1], at.stwz[2]}, {dx.stwz[0], dx.stwz[1], dx.stwz[2]}, j, length, next_line});
 
             // 3: shade colour and z; a partly covered pixel is taken at its first covered sample.
-            i32 rgba[4];
+            __m128i rgba;
             i32 z;
             if (coverage == 8) {
-                for (int c = 0; c < 4; ++c) rgba[c] = static_cast<i32>(at.rgba[c]) >> 16;
+                rgba = _mm_srai_epi32(as_m128i(at.rgba), 16);
                 z = static_cast<i32>(at.stwz[3] >> 13);
             } else {
                 const i32 ox = info[2], oy = info[3];
                 auto corrected = [ox, oy](u32 value, i32 dx_coarse, i32 dy_coarse) {
                     return (dx_coarse * ox + dy_coarse * oy + ((static_cast<i32>(value) >> 14) << 2)) >> 4;
                 };
-                rgba[0] = corrected(at.rgba[0], steps.dr_dx_coarse, steps.dr_dy_coarse);
-                rgba[1] = corrected(at.rgba[1], steps.dg_dx_coarse, steps.dg_dy_coarse);
-                rgba[2] = corrected(at.rgba[2], steps.db_dx_coarse, steps.db_dy_coarse);
-                rgba[3] = corrected(at.rgba[3], steps.da_dx_coarse, steps.da_dy_coarse);
+                rgba = _mm_setr_epi32(corrected(at.rgba[0], steps.dr_dx_coarse, steps.dr_dy_coarse),
+                                      corrected(at.rgba[1], steps.dg_dx_coarse, steps.dg_dy_coarse),
+                                      corrected(at.rgba[2], steps.db_dx_coarse, steps.db_dy_coarse),
+                                      corrected(at.rgba[3], steps.da_dx_coarse, steps.da_dy_coarse));
                 z = (steps.dz_dx_coarse * ox + steps.dz_dy_coarse * oy + static_cast<i32>((at.stwz[3] >> 10) << 2)) >>
                     5;
             }
             // One write: the four-channel combiner reads the shade colour with one.
             RdpColor& shade = g.span.shade_color;
-            rdp_store_whole(shade, {clamp[rgba[0] & 0x1FF], clamp[rgba[1] & 0x1FF], clamp[rgba[2] & 0x1FF],
-                                    clamp[rgba[3] & 0x1FF]});
+            const __m128i clamped = rdp_clamp9_to_8(rgba);
+            std::memcpy(&shade, &clamped, sizeof clamped);
             // Bits 18-17 of z: 10 saturates, 11 (below zero) gives 0.
             const u32 z_high = (static_cast<u32>(z) >> 17) & 3;
             const u32 z18 = z_high < 2 ? static_cast<u32>(z) & 0x3FFFF : z_high == 2 ? 0x3FFFF : 0;

@@ -383,3 +383,23 @@ TEST(RdpCombiner, FourChannelEvaluationEqualsThePerChannelOne) {
         }
     }
 }
+
+// The four-channel 9-bit clamp equals the table on every 9-bit value, whatever the bits above them, in
+// each channel.
+TEST(RdpCombiner, FourChannelClampEqualsTheTable) {
+    RdpMachine m;
+    std::mt19937 random(9);
+    const i32* table = rdp_globals.tables.Clamp9To8Table;
+    for (i32 v = 0; v < 0x200; ++v) {
+        for (int round = 0; round < 8; ++round) {
+            i32 in[4], out[4];
+            for (i32& x : in) x = static_cast<i32>(random() & ~0x1FFu) | static_cast<i32>(random() & 0x1FF);
+            in[round & 3] = static_cast<i32>(random() & ~0x1FFu) | v;
+            __m128i packed;
+            std::memcpy(&packed, in, sizeof packed);
+            const __m128i clamped = rdp_clamp9_to_8(packed);
+            std::memcpy(out, &clamped, sizeof out);
+            for (int c = 0; c < 4; ++c) ASSERT_EQ(out[c], table[in[c] & 0x1FF]) << std::hex << in[c];
+        }
+    }
+}
