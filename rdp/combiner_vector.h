@@ -21,11 +21,17 @@
     std::memcpy(&to, &v, sizeof v);
 }
 
-// Four channels' low 9 bits clamped as `Clamp9To8Table` does: 0-255 pass, 256-383 give 255 and 384-511
-// (negative) give 0; read as -128 to 383 and saturated to a byte.
-[[gnu::always_inline]] inline __m128i rdp_clamp9_to_8(__m128i v) {
+// Four channels' low 9 bits by the sign rule of `SignExtend9Table`: 384-511 are negative, so the values
+// read as -128 to 383.
+[[gnu::always_inline]] inline __m128i rdp_sign_extend9(__m128i v) {
     const __m128i bias = _mm_set1_epi32(128);
-    const __m128i wide = _mm_sub_epi32(_mm_and_si128(_mm_add_epi32(v, bias), _mm_set1_epi32(0x1FF)), bias);
+    return _mm_sub_epi32(_mm_and_si128(_mm_add_epi32(v, bias), _mm_set1_epi32(0x1FF)), bias);
+}
+
+// Four channels' low 9 bits clamped as `Clamp9To8Table` does: 0-255 pass, 256-383 give 255 and 384-511
+// (negative) give 0; read by the sign rule and saturated to a byte.
+[[gnu::always_inline]] inline __m128i rdp_clamp9_to_8(__m128i v) {
+    const __m128i wide = rdp_sign_extend9(v);
     const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(wide, wide), _mm_setzero_si128());
     return _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, _mm_setzero_si128()), _mm_setzero_si128());
 }
@@ -45,8 +51,8 @@ public:
 
     // Cycle k (0 or 1), as `rdp_combiner_evaluate`.
     [[gnu::always_inline]] CombinerCycle evaluate(u32 k) const {
-        const __m128i a = term(load(inputs_[k][0])), b = term(load(inputs_[k][1]));
-        const __m128i c = load(inputs_[k][2]), d = term(load(inputs_[k][3]));
+        const __m128i a = rdp_sign_extend9(load(inputs_[k][0])), b = rdp_sign_extend9(load(inputs_[k][1]));
+        const __m128i c = load(inputs_[k][2]), d = rdp_sign_extend9(load(inputs_[k][3]));
         const __m128i factor = _mm_srai_epi32(_mm_slli_epi32(c, 23), 23);
         // 16-bit pairs (A - B, D) and (C, 256): one multiply-add gives (A - B) x C + D x 256.
         const __m128i low = _mm_set1_epi32(0xFFFF);
@@ -139,12 +145,6 @@ private:
         if (s.alpha_in_place) return v;
         const __m128i rgb = _mm_setr_epi32(-1, -1, -1, 0);
         return _mm_or_si128(_mm_and_si128(v, rgb), _mm_andnot_si128(rgb, _mm_set1_epi32(*s.alpha)));
-    }
-
-    // The sum inputs' sign rule: 384-511 are negative.
-    static __m128i term(__m128i v) {
-        const __m128i bias = _mm_set1_epi32(128);
-        return _mm_sub_epi32(_mm_and_si128(_mm_add_epi32(v, bias), _mm_set1_epi32(0x1FF)), bias);
     }
 
     Source inputs_[2][4];  // by cycle: sub A, sub B, multiplier, add
