@@ -67,6 +67,15 @@ inline void rdp_blend_stage(u32 set, i32 blend, bool overflow, i32 rgb[3]) {
     }
 }
 
+// Whether an input of blender set `set` reads the memory colour or its alpha.
+inline bool rdp_blender_set_reads_memory(u32 set) {
+    const BlenderInputTable& t = rdp_globals.blender.inputs;
+    const RdpColor& m = rdp_globals.pixel.memory_color;
+    auto memory = [&m](const i32* p) { return p == &m.r || p == &m.g || p == &m.b || p == &m.a; };
+    return memory(t.p_r[set]) || memory(t.p_g[set]) || memory(t.p_b[set]) || memory(t.a[set]) || memory(t.m_r[set]) ||
+           memory(t.m_g[set]) || memory(t.m_b[set]) || memory(t.b[set]);
+}
+
 // One-cycle mode: set 0.
 template <PixelModes kModes = kPixelModesAsSet>
 inline void rdp_blend_pixel_one_cycle(i32 blend, bool overflow, i32 rgb[3]) {

@@ -128,6 +128,10 @@ void rdp_draw_spans_1cycle_pixels(i32 first_line, i32 last_line, i32 tile, i32 l
     const DepthImage depth_image;
     const typename TextureWork::Combiner combiner;
     const u8(*coverage_info)[4] = g.tables.CoverageInfoTable;
+    // Without image read the memory coverage is 7 whatever the image holds; where the blender does not
+    // read the memory colour either, only a line's last pixel reads the image, which leaves
+    // `memory_color` as every pixel's read would: nothing reads it in between.
+    const bool reads_memory = mode.image_read_enable || rdp_blender_set_reads_memory(0);
 
     for (i32 y = first_line; y <= last_line; ++y) {
         const SpanLine& line = g.span_table.lines[y];
@@ -198,8 +202,8 @@ void rdp_draw_spans_1cycle_pixels(i32 first_line, i32 last_line, i32 tile, i32 l
             rdp_combiner_finish_pixel<kModes>(combiner.evaluate(shade), 1, alpha_dither, &coverage);
 
             // 8-11: frame-buffer read, depth stage, alpha compare, coverage gate.
-            u32 memory_coverage;
-            image.read(g.pixel.memory_color, pixel, &memory_coverage);
+            u32 memory_coverage = 7;
+            if (reads_memory || j == length) image.read(g.pixel.memory_color, pixel, &memory_coverage);
             const DepthOutcome depth =
                 depth_image.stage<kModes>(z18, delta, code, depth_index, memory_coverage, &coverage);
             if (!depth.pass) return;

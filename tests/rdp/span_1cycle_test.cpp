@@ -231,6 +231,43 @@ TEST(RdpOneCycle, BlendingWithMemory) {
     });
 }
 
+// After a primitive the memory colour is its last pixel's as read before that pixel's write, also where
+// nothing read the pixels before it (P the pixel, no image read). The rectangle (0, 0)-(4.75, 4.0) ends
+// its lines with pixel 4, whose centre it covers.
+TEST(RdpOneCycle, TheMemoryColourIsTheLastPixelBeforeItsWrite) {
+    struct MemoryCase {
+        const char* what;
+        u32 size, image_read, last;
+        RdpColor expect;
+    };
+    const MemoryCase cases[] = {
+        {"16-bit", 2, 0, 0xF83F, {0xF8, 0x00, 0xF8, 0xE0}},
+        {"16-bit, image read: coverage 4 + 1", 2, 1, 0xF83F, {0xF8, 0x00, 0xF8, 0xA0}},
+        {"32-bit", 3, 0, 0x11223344, {0x11, 0x22, 0x33, 0xE0}},
+        {"32-bit, image read", 3, 1, 0x11223344, {0x11, 0x22, 0x33, 0x40}},
+    };
+    for (const MemoryCase& c : cases) {
+        Frame f(c.size);
+        if (c.size == 2) {
+            store_be16(f.m.rdram() + image16.at(4, 3), static_cast<u16>(c.last));
+            g.RdramExtraBits[image16.at(4, 3) >> 1] = 1;
+        } else {
+            store_be32(f.m.rdram() + image32.at(4, 3), c.last);
+        }
+        RdpList list = f.setup(OtherModes{.image_read_enable = c.image_read}, &kAddPrim);
+        set_color(list, 0x3A, 0x0000FFFF);
+        list.fill_rectangle(19, 4 << 2, 0, 0);
+        f.m.run(list);
+        const RdpColor& m = g.pixel.memory_color;
+        EXPECT_EQ(m.r, c.expect.r) << c.what;
+        EXPECT_EQ(m.g, c.expect.g) << c.what;
+        EXPECT_EQ(m.b, c.expect.b) << c.what;
+        EXPECT_EQ(m.a, c.expect.a) << c.what;
+        EXPECT_NE(f.pixel(4, 3), c.last) << c.what << ": the pixel is written";
+        EXPECT_EQ(f.pixel(5, 3), c.size == 2 ? kUntouched16 : kUntouched32) << c.what;
+    }
+}
+
 namespace {
 
 // A rectangle-shaped shaded triangle over x 0-8.0, y 0-4.0: red 16 at x 0, +16 per pixel.
