@@ -29,7 +29,10 @@ constexpr std::uint32_t kMicrocodes = 4;
 constexpr std::uint32_t kMicrocodeBytes = 0x2000;  // IMEM's 4 KB, then DMEM's
 constexpr std::uint32_t kNoiseOffset = kMicrocodeOffset + kMicrocodes * kMicrocodeBytes;
 constexpr std::uint32_t kNoiseBytes = 0x10000;
-constexpr std::uint32_t kDataBytes = kNoiseOffset + kNoiseBytes;
+constexpr std::uint32_t kRdpListOffset = kNoiseOffset + kNoiseBytes;
+constexpr std::uint32_t kRdpLists = 8;
+constexpr std::uint32_t kRdpListBytes = 0x200;
+constexpr std::uint32_t kDataBytes = kRdpListOffset + kRdpLists * kRdpListBytes;
 // RDRAM above the program, where DMAs write without destroying the code.
 constexpr std::uint32_t kScratchStart = 0x200000;
 
@@ -44,6 +47,8 @@ constexpr std::uint32_t pi_reg(std::uint32_t index) { return kPiRegionStart + 4 
 constexpr std::uint32_t si_reg(std::uint32_t index) { return kSiRegionStart + 4 * index; }
 constexpr std::uint32_t ai_reg(std::uint32_t index) { return kAiRegionStart + 4 * index; }
 constexpr std::uint32_t vi_reg(std::uint32_t index) { return kViRegionStart + 4 * index; }
+constexpr std::uint32_t dp_reg(std::uint32_t index) { return kDpRegionStart + 4 * index; }
+constexpr std::uint32_t kDpStatusSetDmemSource = 0x2, kDpStatusClearDmemSource = 0x1;
 constexpr std::uint32_t kPifRam = kPifRegionStart + 0x7C0;
 constexpr std::uint32_t kCartRom = 0x10000000;
 constexpr std::uint32_t kCartDomain2 = 0x08000000;  // SRAM or FlashRAM
@@ -189,6 +194,57 @@ void pif_block(Rng& r, std::uint8_t* block) {
     block[kPifBlockBytes - 1] = r.one_in(5) ? static_cast<std::uint8_t>(r.next()) : 0x01;
 }
 
+// An image address for the rasteriser: the scratch area, the end of RDRAM, or past it.
+std::uint32_t rdp_image_address(Rng& r) {
+    switch (r.below(6)) {
+        case 0: return r.pick({0x7FFFF8, 0x7FFF00, 0x7FC000, 0x800000, 0xFFFFFF, 0x3FFFFFF});
+        default: return kScratchStart + (r.below(0x600000 - kScratchStart) & ~7u);
+    }
+}
+
+// A rasteriser command list: a small scissor first, then commands of every number (the known ones
+// mostly) with random fields. The images stay above the program, and every scissor is small, so that a
+// list drawn on every pass of the guest's loop costs little: random primitives are mostly huge.
+void rdp_list(Rng& r, std::uint8_t* list) {
+    std::uint32_t at = 0;
+    auto command = [&](std::uint32_t w0, std::uint32_t w1) {
+        put_be32(list + at, w0);
+        put_be32(list + at + 4, w1);
+        at += 8;
+    };
+    auto scissor = [&] {
+        const std::uint32_t size = r.one_in(8) ? 64 * 4 : 16 * 4;  // 10.2 pixels
+        const std::uint32_t xh = r.below(0x1000), yh = r.below(0x1000);
+        command(0x2D000000 | (xh << 12) | yh, (r.below(4) << 24) | (std::min(xh + r.below(size), 0xFFFu) << 12) |
+                                                  std::min(yh + r.below(size), 0xFFFu));
+    };
+    scissor();
+    while (at + 8 <= kRdpListBytes) {
+        const std::uint32_t number =
+            r.one_in(16) ? r.below(64)
+                         : r.pick({0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x24, 0x25, 0x26, 0x27, 0x28,
+                                   0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x2E, 0x2F, 0x2F, 0x30, 0x32, 0x33, 0x34, 0x35,
+                                   0x35, 0x36, 0x37, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F});
+        const std::uint32_t low = r.next() & 0xFFFFFF;
+        switch (number) {
+            case 0x2D: scissor(); continue;
+            case 0x3D:
+            case 0x3E:
+            case 0x3F: {
+                // Texture, depth and colour images: any format, size and width.
+                const std::uint32_t width = r.one_in(2) ? r.below(0x400) : r.pick({0, 1, 31, 319, 0x3FF});
+                command((number << 24) | (low & 0xFFFC00) | width, rdp_image_address(r));
+                continue;
+            }
+            default: break;
+        }
+        command((number << 24) | low, biased_value(r));
+        // The rest of a longer command (triangles, texture rectangles); a list may end inside one.
+        for (std::uint32_t k = 8; k < RdpCommandLengthTable[number] && at + 8 <= kRdpListBytes; k += 8)
+            command(biased_value(r), biased_value(r));
+    }
+}
+
 // Writes the guest's code, action by action.
 class GuestWriter {
 public:
@@ -204,7 +260,8 @@ public:
                                  : roll < 76 ? GuestAction::AiDma
                                  : roll < 84 ? GuestAction::Flash
                                  : roll < 93 ? GuestAction::Microcode
-                                             : GuestAction::Video;
+                                 : roll < 97 ? GuestAction::Video
+                                             : GuestAction::Rasteriser;
         ++cart_.actions[static_cast<int>(kind)];
         switch (kind) {
             case GuestAction::Store: access(true); break;
@@ -216,6 +273,7 @@ public:
             case GuestAction::Flash: flash(); break;
             case GuestAction::Microcode: microcode(); break;
             case GuestAction::Video: video(); break;
+            case GuestAction::Rasteriser: rasteriser(); break;
             case GuestAction::Count: break;
         }
     }
@@ -241,9 +299,8 @@ private:
     }
 
     // An address in a region of the memory map: mostly among its first registers, sometimes anywhere,
-    // sometimes its last word. The DP command registers are left alone: a write of DP END starts the
-    // rasteriser on whatever the command range holds, and random command lists (huge primitives by the
-    // thousand) are a fuzzing of their own, still to come.
+    // sometimes its last word. The DP command registers are left to the rasteriser action: a write of DP
+    // END draws whatever the command range holds, and random words make huge primitives by the thousand.
     std::uint32_t window_address() {
         const BusRegion* region = nullptr;
         do {
@@ -368,6 +425,26 @@ private:
         write(vi_reg(ViReg::Y_SCALE), r_.below(0x1000));
     }
 
+    // One of the data's command lists drawn whole or in part, now and then from the end of RDRAM (a list
+    // that runs past it) or from DMEM with the command source switched there and back; sometimes END
+    // before START.
+    void rasteriser() {
+        const std::uint32_t source = r_.below(8);
+        std::uint32_t start = kDataRdram + kRdpListOffset + r_.below(kRdpLists) * kRdpListBytes;
+        std::uint32_t length = r_.below(kRdpListBytes / 8 + 1) * 8;
+        if (source == 0) {
+            start = r_.pick({0x7FFFF0, 0x7FFFF8, 0xFFFFF8});
+            length = r_.below(5) * 8;
+        } else if (source == 1) {
+            write(dp_reg(DpReg::STATUS), kDpStatusSetDmemSource);
+            start = r_.below(0x1000) & ~7u;
+            length = r_.below(9) * 8;
+        }
+        write(dp_reg(DpReg::START), start);
+        write(dp_reg(DpReg::END), r_.one_in(16) ? start - 8 : start + length);
+        if (source == 1) write(dp_reg(DpReg::STATUS), kDpStatusClearDmemSource);
+    }
+
     Rng& r_;
     Code& code_;
     GuestCartridge& cart_;
@@ -395,6 +472,7 @@ GuestCartridge fuzz_guest_cartridge(std::uint64_t seed, const std::vector<std::u
         for (std::uint32_t w = 0x1000; w < kMicrocodeBytes; w += 4) put_be32(blob + w, biased_value(r));
     }
     for (std::uint32_t w = 0; w < kNoiseBytes; w += 4) put_be32(data + kNoiseOffset + w, biased_value(r));
+    for (std::uint32_t i = 0; i < kRdpLists; ++i) rdp_list(r, data + kRdpListOffset + i * kRdpListBytes);
     cart.image = cart_build(boot_code, program, kGuestEntryPoint, "ORVEX FUZZ");
     return cart;
 }
@@ -410,6 +488,7 @@ const char* fuzz_guest_action_name(GuestAction action) {
         case GuestAction::Flash: return "FlashRAM commands";
         case GuestAction::Microcode: return "microcode starts";
         case GuestAction::Video: return "VI frames";
+        case GuestAction::Rasteriser: return "command lists";
         case GuestAction::Count: break;
     }
     return "?";

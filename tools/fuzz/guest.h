@@ -6,7 +6,8 @@
 // - PIF command blocks through SI DMA (controllers, paks, EEPROM and clock commands, bad lengths);
 // - FlashRAM command sequences with page DMAs;
 // - random RSP microcode and data DMAed into IMEM and DMEM and started at a random pc;
-// - VI frame geometry that reaches the end of RDRAM.
+// - VI frame geometry that reaches the end of RDRAM;
+// - random rasteriser command lists from RDRAM or DMEM, drawn mostly inside a small scissor.
 //
 // Everything follows from the seed, so a run that finds a fault is repeated with the same seed.
 #pragma once
@@ -16,7 +17,19 @@
 #include <vector>
 
 // The kinds of action, counted for the run's summary.
-enum class GuestAction : std::uint8_t { Store, Load, SpDma, SiDma, PiDma, AiDma, Flash, Microcode, Video, Count };
+enum class GuestAction : std::uint8_t {
+    Store,
+    Load,
+    SpDma,
+    SiDma,
+    PiDma,
+    AiDma,
+    Flash,
+    Microcode,
+    Video,
+    Rasteriser,
+    Count
+};
 
 struct GuestCartridge {
     std::vector<std::uint8_t> image;  // the cartridge, header and boot code included
