@@ -42,6 +42,54 @@ inline TexCoord rdp_span_texel_coords(const SpanCoords& p) {
     return {rdp_tex_coord_clamp16(c.s), rdp_tex_coord_clamp16(c.t)};
 }
 
+// Whether the divide is the one without perspective, under which a divided coordinate is the integer
+// part of the accumulator sign-extended from 16 bits.
+inline bool rdp_span_affine() { return rdp_globals.walker.texcoord_divide_routine == rdp_tex_coord_no_perspective; }
+inline i32 rdp_span_integer(u32 v) { return static_cast<i16>(v >> 16); }
+
+// ---- Working ahead -------------------------------------------------------------------------------------
+
+// The texels of a line depend only on its S, T and W, the pixel's step, the line's length, the next line
+// and the tiles and TMEM, never on the pixel pipeline, and every pixel of a line fetches whatever its
+// coverage. So the texture work runs a few pixels ahead of the pixel loop: at the line's start and each
+// time the loop catches up it works out the next `kAheadPixels` pixels' texels in order, each sampling
+// step over all of them at once, and the loop's `fetch` hands a pixel its results.
+inline constexpr i32 kAheadPixels = 16;
+
+// The pixels worked out ahead: their places in the line and their coordinates on the way to the sampler,
+// readable up to the next multiple of four.
+struct AheadRun {
+    i32 begin = 0, end = 0;  // steps [begin, end) of the line
+    alignas(16) i32 s[kAheadPixels] = {}, t[kAheadPixels] = {};
+    i32 tile[kAheadPixels] = {};
+
+    // The run that starts at the context's pixel, and the context of each of its pixels in turn.
+    i32 start(const SpanTexelContext& p) {
+        begin = p.j;
+        const i32 left = p.length - p.j + 1;
+        end = begin + (left < kAheadPixels ? left : kAheadPixels);
+        return end - begin;
+    }
+    bool due(const SpanTexelContext& p) const { return p.j == 0 || p.j == end; }
+};
+
+inline SpanTexelContext rdp_span_next_pixel(SpanTexelContext p) {
+    p.at = p.at + p.step;
+    ++p.j;
+    return p;
+}
+
+// Samples n pixels' texels by `plans`, each from the tile in `tiles`, in runs of the same tile.
+template <class Plans>
+void rdp_sample_runs(Plans& plans, TexelRegister* out, const TexelRegister* other, const AheadRun& run, i32 n) {
+    for (i32 k = 0; k < n;) {
+        i32 e = k + 1;
+        while (e < n && run.tile[e] == run.tile[k]) ++e;
+        plans.run(out + k, other ? other + k : nullptr, run.s + k, run.t + k, e - k, run.tile[k]);
+        k = e;
+    }
+}
+
 // ---- One-cycle mode ------------------------------------------------------------------------------------
 
 enum class OneCycleTexels { Texel0, NextTexel };
@@ -55,29 +103,60 @@ public:
     explicit OneCycleTexture(i32 tile) : tile_argument_(tile), tile0_(tile), tile1_(tile) {}
 
     void fetch(const SpanTexelContext& p) {
+        if (run_.due(p)) work_ahead(p);
         RdpGlobals& g = rdp_globals;
-        const bool lod_needed = g.mode.lod_needed;
-        if constexpr (kTexels == OneCycleTexels::Texel0) {
-            const TexCoord c = rdp_span_texel_coords(p.at);
-            if (lod_needed) current_lod(p, rdp_span_divide(next_coordinates(p)));
-            texel0_plans_.sample(&g.texels.texel0, nullptr, c.s, c.t, tile0_);
-        } else {
-            const TexCoord cn = rdp_span_divide(next_coordinates(p));
-            if (p.j == 0) {
-                const TexCoord c = rdp_span_texel_coords(p.at);
-                if (lod_needed) current_lod(p, cn);
-                texel0_plans_.sample(&g.texels.texel0, nullptr, c.s, c.t, tile0_);
-            } else {
-                g.texels.texel0 = g.texels.texel1;
-                if (lod_needed) g.span.lod_fraction = held_fraction_;
-            }
-            if (lod_needed) next_lod(p);
-            texel1_plans_.sample(&g.texels.texel1, nullptr, rdp_tex_coord_clamp16(cn.s), rdp_tex_coord_clamp16(cn.t),
-                                 tile1_);
-        }
+        const i32 k = p.j - run_.begin;
+        g.texels.texel0 = texel0_[k];
+        if constexpr (kTexels == OneCycleTexels::NextTexel) g.texels.texel1 = texel1_[k];
+        if (g.mode.lod_needed) g.span.lod_fraction = fraction_[k];
     }
 
 private:
+    void work_ahead(SpanTexelContext p) {
+        const bool lod_needed = rdp_globals.mode.lod_needed;
+        const i32 n = run_.start(p);
+        if constexpr (kTexels == OneCycleTexels::Texel0) {
+            if (!lod_needed && rdp_span_affine()) {
+                for (i32 k = 0; k < n; ++k) {
+                    const u32 step = static_cast<u32>(k);
+                    run_.s[k] = static_cast<i32>((p.at.s + p.step.s * step) >> 16) & 0xFFFF;
+                    run_.t[k] = static_cast<i32>((p.at.t + p.step.t * step) >> 16) & 0xFFFF;
+                }
+                texel0_plans_.run(texel0_, nullptr, run_.s, run_.t, n, tile0_);
+                return;
+            }
+            for (i32 k = 0; k < n; ++k, p = rdp_span_next_pixel(p)) {
+                const TexCoord c = rdp_span_texel_coords(p.at);
+                if (lod_needed) fraction_[k] = current_lod(p, rdp_span_divide(next_coordinates(p)));
+                run_.s[k] = c.s;
+                run_.t[k] = c.t;
+                run_.tile[k] = tile0_;
+            }
+            rdp_sample_runs(texel0_plans_, texel0_, nullptr, run_, n);
+        } else {
+            const bool line_start = p.j == 0;
+            for (i32 k = 0; k < n; ++k, p = rdp_span_next_pixel(p)) {
+                const TexCoord cn = rdp_span_divide(next_coordinates(p));
+                if (p.j == 0) {
+                    const TexCoord c = rdp_span_texel_coords(p.at);
+                    if (lod_needed) fraction_[k] = current_lod(p, cn);
+                    texel0_plans_.sample(&texel0_[0], nullptr, c.s, c.t, tile0_);
+                } else if (lod_needed) {
+                    fraction_[k] = held_fraction_;
+                }
+                if (lod_needed) next_lod(p);
+                run_.s[k] = rdp_tex_coord_clamp16(cn.s);
+                run_.t[k] = rdp_tex_coord_clamp16(cn.t);
+                run_.tile[k] = tile1_;
+            }
+            // Each later pixel's texel 0 is the texel 1 of the pixel before.
+            if (!line_start) texel0_[0] = texel1_[kAheadPixels - 1];
+            rdp_sample_runs(texel1_plans_, texel1_, nullptr, run_, n);
+            for (i32 k = 1; k < n; ++k) texel0_[k] = texel1_[k - 1];
+            texel1_[kAheadPixels - 1] = texel1_[n - 1];
+        }
+    }
+
     static SpanCoords start_of(const SpanLine& line) {
         return {static_cast<u32>(line.s), static_cast<u32>(line.t), static_cast<u32>(line.w)};
     }
@@ -89,8 +168,9 @@ private:
         return next_line_start ? start_of(*p.next_line) : p.at + p.step;
     }
 
-    // The current pixel's level of detail: its next coordinates (divided) against the far ones.
-    void current_lod(const SpanTexelContext& p, TexCoord next) {
+    // The current pixel's level of detail: its next coordinates (divided) against the far ones. Sets the
+    // texel-0 tile and gives the LOD fraction.
+    i32 current_lod(const SpanTexelContext& p, TexCoord next) {
         const i32 j = p.j, length = p.length;
         SpanCoords far;
         if (!p.next_line) {
@@ -103,8 +183,8 @@ private:
             far = p.at + p.step + p.step;
         }
         const TextureLod lod = rdp_lod_of_pair(next, rdp_span_divide(far));
-        rdp_globals.span.lod_fraction = lod.fraction;
         tile0_ = rdp_lod_one_tile(lod, tile_argument_, tile0_);
+        return lod.fraction;
     }
 
     // The next pixel's level of detail, from a near and a far set relative to pixel j: held until that
@@ -136,6 +216,10 @@ private:
     i32 held_fraction_ = 0;  // the next pixel's LOD fraction
     SamplePlans<rdp_sample::Variant::ToTexel0> texel0_plans_;
     SamplePlans<rdp_sample::Variant::Cycle0> texel1_plans_;
+    AheadRun run_;
+    // The run's results; the last texel 1 of a run stays in the last place for the next run.
+    TexelRegister texel0_[kAheadPixels], texel1_[kAheadPixels];
+    i32 fraction_[kAheadPixels];
 };
 
 // ---- Two-cycle mode ------------------------------------------------------------------------------------
@@ -145,70 +229,136 @@ enum class TwoCycleTexels { OneTexel, TwoTexels, NextTexel };
 template <TwoCycleTexels kTexels>
 struct TwoCycleTexture {
     static constexpr bool kReadsCoordinates = true;
+    static constexpr bool kSecondTexel = kTexels != TwoCycleTexels::OneTexel;
 
     i32 tile_argument;
     i32 first, second;            // the current pixel's tiles
     i32 next_first, next_second;  // the next pixel's (next-texel renderer)
     i32 held_fraction = 0;
-    TexelRegister next_texel1 = {0, 0, 0, 0};  // the next pixel's second-cycle texel
     SamplePlans<rdp_sample::Variant::ToTexel0> first_plans;
     SamplePlans<rdp_sample::Variant::Cycle1> second_plans;
     SamplePlans<rdp_sample::Variant::Cycle0> next_first_plans;
+    // The pixels worked out ahead, for the first and the second texel, and their results. The next-texel
+    // renderer's run holds the next pixels' texels, the last of them kept in the last place for the
+    // next run.
+    AheadRun run, second_run;
+    TexelRegister texel0[kAheadPixels], texel1[kAheadPixels];
+    TexelRegister next_texel[kAheadPixels], next_texel1[kAheadPixels];
+    i32 fraction[kAheadPixels];
 
     explicit TwoCycleTexture(i32 tile)
         : tile_argument(tile), first(tile), second((tile + 1) & 7), next_first(tile), next_second((tile + 1) & 7) {}
 
     void fetch(const SpanTexelContext& context) {
-        const SpanCoords& p = context.at;
-        const SpanCoords& dx = context.step;
-        const i32 j = context.j;
+        if (run.due(context)) work_ahead(context);
         RdpTexelState& texels = rdp_globals.texels;
+        const i32 k = context.j - run.begin;
+        texels.texel0 = texel0[k];
+        if constexpr (kSecondTexel) texels.texel1 = texel1[k];
+        if constexpr (kTexels == TwoCycleTexels::NextTexel) texels.next_texel = next_texel[k];
+        if (rdp_globals.mode.lod_needed) rdp_globals.span.lod_fraction = fraction[k];
+    }
+
+private:
+    void work_ahead(SpanTexelContext p) {
         const bool lod_needed = rdp_globals.mode.lod_needed;
+        const i32 n = run.start(p);
+        second_run.begin = run.begin;
+        second_run.end = run.end;
         if constexpr (kTexels != TwoCycleTexels::NextTexel) {
-            const TexCoord c = rdp_span_divide(p);
+            if (rdp_span_affine()) {
+                affine_ahead(p, n, lod_needed);
+                return;
+            }
+            for (i32 k = 0; k < n; ++k, p = rdp_span_next_pixel(p)) {
+                const TexCoord c = rdp_span_divide(p.at);
+                if (lod_needed) {
+                    const TextureLod l = lod(c, rdp_span_divide(p.at + p.step), p.at);
+                    fraction[k] = l.fraction;
+                    if constexpr (kTexels == TwoCycleTexels::OneTexel) {
+                        first = rdp_lod_one_tile(l, tile_argument, first);
+                    } else {
+                        rdp_lod_two_tiles(l, tile_argument, &first, &second);
+                    }
+                }
+                second_run.s[k] = run.s[k] = rdp_tex_coord_clamp16(c.s);
+                second_run.t[k] = run.t[k] = rdp_tex_coord_clamp16(c.t);
+                run.tile[k] = first;
+                second_run.tile[k] = second;
+            }
+            rdp_sample_runs(first_plans, texel0, nullptr, run, n);
+            if constexpr (kSecondTexel) rdp_sample_runs(second_plans, texel1, texel0, second_run, n);
+        } else {
+            const bool line_start = p.j == 0;
+            for (i32 k = 0; k < n; ++k, p = rdp_span_next_pixel(p)) {
+                const SpanCoords at_next = p.at + p.step;
+                const TexCoord cn = rdp_span_divide(at_next);
+                if (p.j == 0) {
+                    const TexCoord c = rdp_span_divide(p.at);
+                    if (lod_needed) {
+                        const TextureLod l = lod(c, cn, p.at);
+                        fraction[k] = l.fraction;
+                        rdp_lod_two_tiles(l, tile_argument, &first, &second);
+                    }
+                    const i32 s = rdp_tex_coord_clamp16(c.s), t = rdp_tex_coord_clamp16(c.t);
+                    first_plans.sample(&texel0[0], nullptr, s, t, first);
+                    second_plans.sample(&texel1[0], &texel0[0], s, t, second);
+                } else if (lod_needed) {
+                    fraction[k] = held_fraction;
+                }
+                if (lod_needed) {
+                    const TextureLod l = lod(cn, rdp_span_divide(at_next + p.step), at_next);
+                    held_fraction = l.fraction;
+                    rdp_lod_two_tiles(l, tile_argument, &next_first, &next_second);
+                }
+                second_run.s[k] = run.s[k] = rdp_tex_coord_clamp16(cn.s);
+                second_run.t[k] = run.t[k] = rdp_tex_coord_clamp16(cn.t);
+                run.tile[k] = next_first;
+                second_run.tile[k] = next_second;
+            }
+            // Each later pixel's texels are the next texels of the pixel before.
+            if (!line_start) {
+                texel0[0] = next_texel[kAheadPixels - 1];
+                texel1[0] = next_texel1[kAheadPixels - 1];
+            }
+            rdp_sample_runs(next_first_plans, next_texel, nullptr, run, n);
+            rdp_sample_runs(second_plans, next_texel1, next_texel, second_run, n);
+            for (i32 k = 1; k < n; ++k) {
+                texel0[k] = next_texel[k - 1];
+                texel1[k] = next_texel1[k - 1];
+            }
+            next_texel[kAheadPixels - 1] = next_texel[n - 1];
+            next_texel1[kAheadPixels - 1] = next_texel1[n - 1];
+        }
+    }
+
+    // The same without perspective: the 16-bit coordinates are the accumulators' integer parts.
+    void affine_ahead(const SpanTexelContext& p, i32 n, bool lod_needed) {
+        const SpanSteps& steps = rdp_globals.walker.steps;
+        const u32 dys = static_cast<u32>(steps.ds_dy), dyt = static_cast<u32>(steps.dt_dy);
+        for (i32 k = 0; k < n; ++k) {
+            const u32 step = static_cast<u32>(k);
+            const u32 s = p.at.s + p.step.s * step, t = p.at.t + p.step.t * step;
             if (lod_needed) {
-                const TextureLod l = lod(c, rdp_span_divide(p + dx), p);
-                rdp_globals.span.lod_fraction = l.fraction;
+                const TextureLod l = rdp_lod_of_neighbours_affine(
+                    rdp_span_integer(s), rdp_span_integer(t), rdp_span_integer(s + p.step.s),
+                    rdp_span_integer(t + p.step.t), rdp_span_integer(s + dys), rdp_span_integer(t + dyt));
+                fraction[k] = l.fraction;
                 if constexpr (kTexels == TwoCycleTexels::OneTexel) {
                     first = rdp_lod_one_tile(l, tile_argument, first);
                 } else {
                     rdp_lod_two_tiles(l, tile_argument, &first, &second);
                 }
             }
-            const i32 s = rdp_tex_coord_clamp16(c.s), t = rdp_tex_coord_clamp16(c.t);
-            first_plans.sample(&texels.texel0, nullptr, s, t, first);
-            if constexpr (kTexels == TwoCycleTexels::TwoTexels)
-                second_plans.sample(&texels.texel1, &texels.texel0, s, t, second);
-        } else {
-            const SpanCoords n = p + dx;
-            const TexCoord cn = rdp_span_divide(n);
-            if (j == 0) {
-                const TexCoord c = rdp_span_divide(p);
-                if (lod_needed) {
-                    const TextureLod l = lod(c, cn, p);
-                    rdp_globals.span.lod_fraction = l.fraction;
-                    rdp_lod_two_tiles(l, tile_argument, &first, &second);
-                }
-                const i32 s = rdp_tex_coord_clamp16(c.s), t = rdp_tex_coord_clamp16(c.t);
-                first_plans.sample(&texels.texel0, nullptr, s, t, first);
-                second_plans.sample(&texels.texel1, &texels.texel0, s, t, second);
-            } else {
-                if (lod_needed) rdp_globals.span.lod_fraction = held_fraction;
-                texels.texel0 = texels.next_texel;
-                texels.texel1 = next_texel1;
-            }
-            if (lod_needed) {
-                const TextureLod l = lod(cn, rdp_span_divide(n + dx), n);
-                held_fraction = l.fraction;
-                rdp_lod_two_tiles(l, tile_argument, &next_first, &next_second);
-            }
-            const i32 s = rdp_tex_coord_clamp16(cn.s), t = rdp_tex_coord_clamp16(cn.t);
-            next_first_plans.sample(&texels.next_texel, nullptr, s, t, next_first);
-            second_plans.sample(&next_texel1, &texels.next_texel, s, t, next_second);
+            second_run.s[k] = run.s[k] = static_cast<i32>(s >> 16) & 0xFFFF;
+            second_run.t[k] = run.t[k] = static_cast<i32>(t >> 16) & 0xFFFF;
+            run.tile[k] = first;
+            second_run.tile[k] = second;
         }
+        rdp_sample_runs(first_plans, texel0, nullptr, run, n);
+        if constexpr (kSecondTexel) rdp_sample_runs(second_plans, texel1, texel0, second_run, n);
     }
 
-private:
     // Pixel p from its divided coordinates and those of its x neighbour; the y neighbour is p plus the
     // primitive's y steps.
     static TextureLod lod(TexCoord p, TexCoord x, const SpanCoords& position) {

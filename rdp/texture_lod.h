@@ -88,6 +88,20 @@ inline TextureLod rdp_lod_of_neighbours(TexCoord p, TexCoord x, TexCoord y) {
     return rdp_lod_from_measure(lod, overflow);
 }
 
+// The same without perspective, from the coordinates' integer parts as 16-bit signed values (p, x and y as
+// s then t): the divide's 17-bit values of these carry no overflow code, and a difference of two of
+// them is complemented exactly when negative.
+inline TextureLod rdp_lod_of_neighbours_affine(i32 ps, i32 pt, i32 xs, i32 xt, i32 ys, i32 yt) {
+    using namespace rdp_lod;
+    auto distance = [](i32 to, i32 from) {
+        const i32 d = to - from;
+        return d ^ (d >> 31);
+    };
+    const i32 m = saturate(max3(distance(xs, ps), distance(xt, pt), 0));
+    const i32 lod = saturate(max3(m, distance(ys, ps), distance(yt, pt)));
+    return rdp_lod_from_measure(lod, false);
+}
+
 // The one-tile rule: the tile of the level, one further with detail unless magnified. Only with
 // `lod_enable`; otherwise the tile stays.
 inline i32 rdp_lod_one_tile(const TextureLod& lod, i32 tile_argument, i32 tile) {

@@ -12,9 +12,14 @@
 
 struct SamplePlan;
 using SampleFn = void (*)(const SamplePlan& plan, TexelRegister* out, const TexelRegister* other, i32 s, i32 t);
+// n pixels' texels at once: out[k] from (s[k], t[k]), `other` (when not null) holding each pixel's
+// first-cycle texel. s and t are readable up to the next multiple of four past n.
+using SampleRunFn = void (*)(const SamplePlan& plan, TexelRegister* out, const TexelRegister* other, const i32* s,
+                             const i32* t, i32 n);
 
 struct SamplePlan {
     SampleFn sample;
+    SampleRunFn run;
     i32 tile;
     i32 shift_s, shift_t;
     i32 sl8, tl8, sh, th;  // the origin in 10.5 texels; the far bounds in 10.2
@@ -27,7 +32,11 @@ struct SamplePlan {
 
 namespace rdp_plan {
 
+using rdp_fetch::decode_rgba5551_pair;
 using rdp_fetch::Direct;
+using rdp_fetch::QuadLanes;
+using rdp_fetch::read_direct_quad;
+using rdp_fetch::Row;
 using rdp_sample::Variant;
 
 inline i32 wrap(i32 x, i32 mirror_bit, i32 keep) { return ((x & mirror_bit) ? ~x : x) & keep; }
@@ -67,6 +76,146 @@ void specialised(const SamplePlan& plan, TexelRegister* out, const TexelRegister
     }
 }
 
+// A run of pixels one by one.
+inline void one_by_one(const SamplePlan& plan, TexelRegister* out, const TexelRegister* other, const i32* s,
+                       const i32* t, i32 n) {
+    for (i32 k = 0; k < n; ++k) plan.sample(plan, out + k, other ? other + k : nullptr, s[k], t[k]);
+}
+
+// One axis of four pixels at once, from the plan's fields for it.
+struct AxisLanes {
+    __m128i left, right;  // the shift: left then arithmetic right, so that the result is 16 bits signed
+    __m128i origin, far;  // the origin in 10.5, and the first coordinate at or beyond the far bound
+    __m128i size, clamp, keep, mirror;
+};
+[[gnu::always_inline]] inline AxisLanes axis_lanes(i32 shift, i32 origin8, i32 bound, i32 size, i32 clamp, i32 keep,
+                                                   i32 mirror) {
+    const bool right = shift <= 10;
+    return {_mm_cvtsi32_si128(right ? 16 : 32 - shift),
+            _mm_cvtsi32_si128(right ? 16 + shift : 16),
+            _mm_set1_epi32(origin8),
+            _mm_set1_epi32(bound * 8 - 1),
+            _mm_set1_epi32(size),
+            _mm_set1_epi32(clamp ? -1 : 0),
+            _mm_set1_epi32(keep),
+            _mm_set1_epi32(mirror)};
+}
+
+// Four coordinates through the shift, the clamp and the wrap: both texel indices and the fraction.
+struct AxisTexels {
+    __m128i index0, index1, fraction;
+};
+[[gnu::always_inline]] inline __m128i wrap_lanes(__m128i x, const AxisLanes& a) {
+    const __m128i unmirrored = _mm_cmpeq_epi32(_mm_and_si128(x, a.mirror), _mm_setzero_si128());
+    return _mm_andnot_si128(_mm_xor_si128(x, unmirrored), a.keep);
+}
+[[gnu::always_inline]] inline AxisTexels axis_texels(__m128i v, const AxisLanes& a) {
+    const __m128i shifted = _mm_sra_epi32(_mm_sll_epi32(v, a.left), a.right);
+    const __m128i relative = _mm_sub_epi32(shifted, a.origin);
+    const __m128i low = _mm_and_si128(a.clamp, _mm_srai_epi32(_mm_slli_epi32(relative, 15), 31));
+    const __m128i high = _mm_andnot_si128(low, _mm_and_si128(a.clamp, _mm_cmpgt_epi32(shifted, a.far)));
+    const __m128i edge = _mm_or_si128(low, high);
+    const __m128i index =
+        _mm_or_si128(_mm_andnot_si128(edge, _mm_srai_epi32(relative, 5)), _mm_and_si128(high, a.size));
+    return {wrap_lanes(index, a), wrap_lanes(_mm_add_epi32(index, _mm_set1_epi32(1)), a),
+            _mm_andnot_si128(edge, _mm_and_si128(relative, _mm_set1_epi32(0x1F)))};
+}
+
+// The filter's weights of four pixels, texels 0 and 1 in the low and high halves of one lane and
+// texels 2 and 3 in another, as `filter` forms them.
+[[gnu::always_inline]] inline void filter_weights(__m128i sfrac, __m128i tfrac, bool mid_texel, __m128i* weights01,
+                                                  __m128i* weights23) {
+    const __m128i k32 = _mm_set1_epi32(32);
+    const __m128i sum = _mm_add_epi32(sfrac, tfrac);
+    const __m128i upper = _mm_cmpeq_epi32(_mm_and_si128(sum, k32), k32);
+    auto select = [&](__m128i if_upper, __m128i if_lower) {
+        return _mm_or_si128(_mm_and_si128(upper, if_upper), _mm_andnot_si128(upper, if_lower));
+    };
+    __m128i w0 = _mm_andnot_si128(upper, _mm_sub_epi32(k32, sum));
+    __m128i w1 = select(_mm_sub_epi32(k32, tfrac), sfrac);
+    __m128i w2 = select(_mm_sub_epi32(k32, sfrac), tfrac);
+    __m128i w3 = _mm_and_si128(upper, _mm_sub_epi32(sum, k32));
+    __m128i p01 = _mm_or_si128(w0, _mm_slli_epi32(w1, 16)), p23 = _mm_or_si128(w2, _mm_slli_epi32(w3, 16));
+    if (mid_texel) {
+        const __m128i k16 = _mm_set1_epi32(16);
+        const __m128i mid = _mm_and_si128(_mm_cmpeq_epi32(sfrac, k16), _mm_cmpeq_epi32(tfrac, k16));
+        const __m128i eights = _mm_set1_epi32(8 | (8 << 16));
+        p01 = _mm_or_si128(_mm_and_si128(mid, eights), _mm_andnot_si128(mid, p01));
+        p23 = _mm_or_si128(_mm_and_si128(mid, eights), _mm_andnot_si128(mid, p23));
+    }
+    *weights01 = p01;
+    *weights23 = p23;
+}
+
+// The 2 x 2 pipeline of `specialised` four pixels at a time: the coordinates, the rows and the weights
+// on four lanes, then each pixel's quad fetched and filtered.
+template <Direct kKind>
+void quad_run(const SamplePlan& plan, TexelRegister* out, const TexelRegister*, const i32* s, const i32* t, i32 n) {
+    const RdpGlobals& g = rdp_globals;
+    const TileDescriptor& d = g.texture.tiles[plan.tile];
+    const AxisLanes as =
+        axis_lanes(plan.shift_s, plan.sl8, plan.sh, plan.width, plan.clamp_s, plan.keep_s, plan.mirror_s);
+    const AxisLanes at =
+        axis_lanes(plan.shift_t, plan.tl8, plan.th, plan.height, plan.clamp_t, plan.keep_t, plan.mirror_t);
+    // A row's first word: only its low 16 bits reach a masked TMEM address.
+    const __m128i line = _mm_set1_epi32(d.line & 0xFFFF), base = _mm_set1_epi32(d.tmem_address);
+    const __m128i one = _mm_set1_epi32(1);
+    for (i32 k = 0; k < n; k += 4) {
+        __m128i sv, tv;
+        std::memcpy(&sv, s + k, sizeof sv);
+        std::memcpy(&tv, t + k, sizeof tv);
+        const AxisTexels cs = axis_texels(sv, as), ct = axis_texels(tv, at);
+        alignas(16) u32 w01[4], w23[4];
+        __m128i weights01, weights23;
+        filter_weights(cs.fraction, ct.fraction, plan.mid_texel, &weights01, &weights23);
+        _mm_store_si128(reinterpret_cast<__m128i*>(w01), weights01);
+        _mm_store_si128(reinterpret_cast<__m128i*>(w23), weights23);
+        const __m128i tbase0 = _mm_add_epi32(_mm_mullo_epi16(ct.index0, line), base);
+        const __m128i tbase1 = _mm_add_epi32(_mm_mullo_epi16(ct.index1, line), base);
+        const i32 count = n - k < 4 ? n - k : 4;
+        auto filtered = [&](i32 lane, const QuadLanes& q) {
+            const __m128i sum = _mm_add_epi32(_mm_madd_epi16(q.texels01, _mm_set1_epi32(static_cast<int>(w01[lane]))),
+                                              _mm_madd_epi16(q.texels23, _mm_set1_epi32(static_cast<int>(w23[lane]))));
+            const __m128i v =
+                _mm_and_si128(_mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(16)), 5), _mm_set1_epi32(0x1FF));
+            std::memcpy(out + k + lane, &v, sizeof v);
+        };
+        if constexpr (kKind == Direct::Rgba16) {
+            // Halfword (tbase x 4 + s) ^ 2 on odd rows.
+            const __m128i swap0 = _mm_slli_epi32(_mm_and_si128(ct.index0, one), 1);
+            const __m128i swap1 = _mm_slli_epi32(_mm_and_si128(ct.index1, one), 1);
+            const __m128i row0 = _mm_slli_epi32(tbase0, 2), row1 = _mm_slli_epi32(tbase1, 2);
+            const __m128i mask = _mm_set1_epi32(0x7FF);
+            auto index = [&](__m128i row, __m128i swap, __m128i si) {
+                return _mm_and_si128(_mm_xor_si128(_mm_add_epi32(row, si), swap), mask);
+            };
+            alignas(16) u32 h[4][4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(h[0]), index(row0, swap0, cs.index0));
+            _mm_store_si128(reinterpret_cast<__m128i*>(h[1]), index(row0, swap0, cs.index1));
+            _mm_store_si128(reinterpret_cast<__m128i*>(h[2]), index(row1, swap1, cs.index0));
+            _mm_store_si128(reinterpret_cast<__m128i*>(h[3]), index(row1, swap1, cs.index1));
+            const u16* tmem = g.texture.tmem.halfwords;
+            for (i32 lane = 0; lane < count; ++lane) {
+                filtered(lane, {decode_rgba5551_pair(tmem[h[0][lane]], tmem[h[1][lane]]),
+                                decode_rgba5551_pair(tmem[h[2][lane]], tmem[h[3][lane]])});
+            }
+        } else {
+            alignas(16) u32 s0[4], s1[4], t0[4], t1[4], r0[4], r1[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(s0), cs.index0);
+            _mm_store_si128(reinterpret_cast<__m128i*>(s1), cs.index1);
+            _mm_store_si128(reinterpret_cast<__m128i*>(t0), ct.index0);
+            _mm_store_si128(reinterpret_cast<__m128i*>(t1), ct.index1);
+            _mm_store_si128(reinterpret_cast<__m128i*>(r0), tbase0);
+            _mm_store_si128(reinterpret_cast<__m128i*>(r1), tbase1);
+            for (i32 lane = 0; lane < count; ++lane) {
+                const u32 odd0 = t0[lane] & 1, odd1 = t1[lane] & 1;
+                filtered(lane, read_direct_quad<kKind>(g, d, s0[lane], s1[lane], Row{r0[lane], odd0 << 2, odd0 << 1},
+                                                       Row{r1[lane], odd1 << 2, odd1 << 1}));
+            }
+        }
+    }
+}
+
 template <bool kQuad>
 SampleFn specialised_for(Direct kind) {
     switch (kind) {
@@ -80,6 +229,21 @@ SampleFn specialised_for(Direct kind) {
         case Direct::Halfword: return specialised<Direct::Halfword, kQuad>;
         case Direct::Ia16: return specialised<Direct::Ia16, kQuad>;
         default: return nullptr;  // YUV and formats 5-7: the general pipeline
+    }
+}
+
+inline SampleRunFn quad_run_for(Direct kind) {
+    switch (kind) {
+        case Direct::Nibble17: return quad_run<Direct::Nibble17>;
+        case Direct::NibbleCi: return quad_run<Direct::NibbleCi>;
+        case Direct::NibbleIa: return quad_run<Direct::NibbleIa>;
+        case Direct::Byte: return quad_run<Direct::Byte>;
+        case Direct::ByteIa: return quad_run<Direct::ByteIa>;
+        case Direct::Rgba16: return quad_run<Direct::Rgba16>;
+        case Direct::Rgba32: return quad_run<Direct::Rgba32>;
+        case Direct::Halfword: return quad_run<Direct::Halfword>;
+        case Direct::Ia16: return quad_run<Direct::Ia16>;
+        default: return nullptr;
     }
 }
 
@@ -113,11 +277,14 @@ SamplePlan rdp_sample_plan(i32 tile) {
     const bool bilerp = kSecond ? mode.bilerp_cycle1 : mode.bilerp_cycle0;
     const bool simple = bilerp && !mode.tlut_enable && !(kSecond && mode.convert_one) && d.format != 1;
     SampleFn fast = nullptr;
+    SampleRunFn run = nullptr;
     if (simple) {
         const rdp_fetch::Direct kind = rdp_fetch::kDirectByFetchIndex[d.fetch_index & 31];
         fast = mode.sample_2x2 ? rdp_plan::specialised_for<true>(kind) : rdp_plan::specialised_for<false>(kind);
+        if (mode.sample_2x2) run = rdp_plan::quad_run_for(kind);
     }
     p.sample = fast ? fast : rdp_plan::general<kVariant>;
+    p.run = run ? run : rdp_plan::one_by_one;
     return p;
 }
 
@@ -127,14 +294,25 @@ class SamplePlans {
 public:
     void sample(TexelRegister* out, const TexelRegister* other, i32 s, i32 t, i32 tile) {
         const u32 k = static_cast<u32>(tile) & 7;
+        const SamplePlan& p = plan(k);
+        p.sample(p, out, other, s, t);
+    }
+
+    // n pixels of one tile (see `SampleRunFn`).
+    void run(TexelRegister* out, const TexelRegister* other, const i32* s, const i32* t, i32 n, i32 tile) {
+        const SamplePlan& p = plan(static_cast<u32>(tile) & 7);
+        p.run(p, out, other, s, t, n);
+    }
+
+private:
+    const SamplePlan& plan(u32 k) {
         if (!((built_ >> k) & 1)) {
             plans_[k] = rdp_sample_plan<kVariant>(static_cast<i32>(k));
             built_ |= 1u << k;
         }
-        plans_[k].sample(plans_[k], out, other, s, t);
+        return plans_[k];
     }
 
-private:
     u32 built_ = 0;
     SamplePlan plans_[8];
 };

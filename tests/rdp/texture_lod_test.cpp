@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "rdp/rdp.h"
 #include "rdp_fixture.h"
 
 namespace {
@@ -83,6 +86,34 @@ TEST(RdpTextureLod, TwoCycleModeTakesTheLargerOfTheXAndYSteps) {
     EXPECT_EQ(rdp_lod_of_neighbours({0, 0}, {0, 140}, {-100 & 0x1FFFF, 0}).lod, 140);
     EXPECT_EQ(rdp_lod_of_neighbours({0, 0}, {40, 0}, {0, 0x40000}).lod, 0x7FFF) << "an overflow in Y";
     EXPECT_EQ(rdp_lod_of_neighbours({0, 0}, {0x5000, 0}, {0, 0}).lod, 0x7FFF) << "the x step saturates first";
+}
+
+// Without perspective the divide sign-extends the 16-bit integer parts; the shortcut that takes those
+// directly measures what the general rule measures on the divided values, near and far apart.
+TEST(RdpTextureLod, TheNeighboursWithoutPerspectiveMeasureAsTheDividedOnes) {
+    RdpMachine m;
+    std::mt19937 random(0x10D);
+    for (u32 round = 0; round < 20000; ++round) {
+        const u32 bits = static_cast<u32>(random());
+        set_modes({.sharpen = (bits & 1) != 0,
+                   .detail = (bits & 2) != 0,
+                   .min_level = static_cast<i32>(bits >> 2) & 31,
+                   .max_level = static_cast<i32>(bits >> 7) & 7});
+        const i32 spread = (bits >> 10) & 1 ? 0xFFFF : 0x3FF;
+        const i32 ps = static_cast<i16>(random()), pt = static_cast<i16>(random());
+        auto near = [&](i32 v) {
+            return static_cast<i32>(static_cast<i16>(v + (static_cast<i32>(random()) & spread) - spread / 2));
+        };
+        const i32 xs = near(ps), xt = near(pt), ys = near(ps), yt = near(pt);
+        auto divided = [](i32 s, i32 t) { return TexCoord{rdp_tex_coord_affine(s), rdp_tex_coord_affine(t)}; };
+        const TextureLod general = rdp_lod_of_neighbours(divided(ps, pt), divided(xs, xt), divided(ys, yt));
+        const TextureLod affine = rdp_lod_of_neighbours_affine(ps, pt, xs, xt, ys, yt);
+        ASSERT_EQ(affine.lod, general.lod) << round;
+        ASSERT_EQ(affine.level, general.level) << round;
+        ASSERT_EQ(affine.fraction, general.fraction) << round;
+        ASSERT_EQ(affine.magnify, general.magnify) << round;
+        ASSERT_EQ(affine.distant, general.distant) << round;
+    }
 }
 
 TEST(RdpTextureLod, TileNumbersWrapModuloEight) {

@@ -282,7 +282,7 @@ TEST(RdpTextureSample, APlanSamplesAsTheGeneralPipeline) {
     RdpMachine m;
     std::mt19937 random(0x91A7);
     for (u16& h : rdp_globals.texture.tmem.halfwords) h = static_cast<u16>(random());
-    u32 specialised = 0;
+    u32 specialised = 0, runs = 0;
     for (u32 round = 0; round < 6000; ++round) {
         const u32 w1 = static_cast<u32>(random()) & 0x00FFFFFF;
         m.run(RdpList()
@@ -327,7 +327,51 @@ TEST(RdpTextureSample, APlanSamplesAsTheGeneralPipeline) {
         }
         ASSERT_EQ(planned, general) << "round " << round << " tile fetch index "
                                     << rdp_globals.texture.tiles[2].fetch_index;
+
+        // A run of 1 to 9 pixels samples each as the general pipeline, the coordinates near each other
+        // as a line's are, across the tile's far bounds, or anywhere.
+        const i32 n = 1 + static_cast<i32>(round % 9);
+        alignas(16) i32 ss[12], ts[12];
+        TexelRegister others[12], general_run[12], planned_run[12];
+        const TileDescriptor& tile = rdp_globals.texture.tiles[2];
+        for (i32 k = 0; k < 12; ++k) {
+            switch ((bits >> 11) & 3) {
+                case 0:
+                    ss[k] = (s + k * static_cast<i32>(bits >> 24)) & 0xFFFF;
+                    ts[k] = (t + k * static_cast<i32>((bits >> 16) & 0x3F)) & 0xFFFF;
+                    break;
+                case 1:
+                    ss[k] = (tile.sh * 8 - 6 + k) & 0xFFFF;
+                    ts[k] = (tile.th * 8 - 6 + k) & 0xFFFF;
+                    break;
+                default:
+                    ss[k] = static_cast<i32>(random() & 0xFFFF);
+                    ts[k] = static_cast<i32>(random() & 0xFFFF);
+                    break;
+            }
+            others[k] = {static_cast<i32>(random() & 0x1FF), static_cast<i32>(random() & 0x1FF),
+                         static_cast<i32>(random() & 0x1FF), k};
+            general_run[k] = planned_run[k] = {-1, -2, -3, -4};
+        }
+        const bool second = round % 3 == 2;
+        const SamplePlan p = second ? rdp_sample_plan<Variant::Cycle1>(2) : rdp_sample_plan<Variant::Cycle0>(2);
+        runs += p.run != rdp_plan::one_by_one;
+        p.run(p, planned_run, second ? others : nullptr, ss, ts, n);
+        for (i32 k = 0; k < n; ++k) {
+            if (second) {
+                rdp_sample::texture_sample<Variant::Cycle1>(&general_run[k], &others[k], ss[k], ts[k], 2);
+            } else {
+                rdp_sample::texture_sample<Variant::Cycle0>(&general_run[k], nullptr, ss[k], ts[k], 2);
+            }
+        }
+        for (i32 k = 0; k < 12; ++k) {
+            ASSERT_EQ(planned_run[k], general_run[k])
+                << "round " << round << " pixel " << k << " of " << n << " tile fetch index "
+                << rdp_globals.texture.tiles[2].fetch_index;
+        }
     }
+    EXPECT_GT(specialised, 1000u);
+    EXPECT_GT(runs, 500u);
 }
 
 }  // namespace
