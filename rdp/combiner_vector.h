@@ -12,6 +12,7 @@
 #include <emmintrin.h>
 
 #include <cstring>
+#include <utility>
 
 #include "rdp/combiner.h"
 
@@ -58,14 +59,34 @@ public:
         const __m128i low = _mm_set1_epi32(0xFFFF);
         const __m128i terms = _mm_or_si128(_mm_and_si128(_mm_sub_epi32(a, b), low), _mm_slli_epi32(d, 16));
         const __m128i factors = _mm_or_si128(_mm_and_si128(factor, low), _mm_set1_epi32(256 << 16));
-        const __m128i sum = _mm_add_epi32(_mm_madd_epi16(terms, factors), _mm_set1_epi32(128));
-        const __m128i colour = _mm_and_si128(sum, _mm_setr_epi32(0x1FFFF, 0x1FFFF, 0x1FFFF, 0));
-        const __m128i alpha = _mm_and_si128(_mm_srai_epi32(sum, 8), _mm_setr_epi32(0, 0, 0, 0x1FF));
-        const __m128i out = _mm_or_si128(colour, alpha);
-        CombinerCycle cycle;
-        static_assert(sizeof cycle == sizeof out);
-        std::memcpy(&cycle, &out, sizeof out);
-        return cycle;
+        return cycle_of(_mm_madd_epi16(terms, factors));
+    }
+
+    // Cycle k when its B and D inputs are the constant zero and A and C are whole registers (R, G, B
+    // and alpha of one record): A x C on the same rules, from one 16-byte read of each.
+    [[gnu::always_inline]] static CombinerCycle product(const i32* sub_a, const i32* mul) {
+        __m128i a, c;
+        std::memcpy(&a, sub_a, sizeof a);
+        std::memcpy(&c, mul, sizeof c);
+        const __m128i low = _mm_set1_epi32(0xFFFF);
+        const __m128i factor = _mm_srai_epi32(_mm_slli_epi32(c, 23), 23);
+        return cycle_of(_mm_madd_epi16(_mm_and_si128(rdp_sign_extend9(a), low), _mm_and_si128(factor, low)));
+    }
+
+    // Where cycle k's inputs allow `product`: its A and C, else null.
+    static std::pair<const i32*, const i32*> product_inputs(u32 k) {
+        const CombinerInputTable& t = rdp_globals.combiner.inputs;
+        const i32* zero = &rdp_globals.blender.constant_zero;
+        auto whole = [](const i32* r, const i32* g, const i32* b, const i32* alpha) {
+            return g == r + 1 && b == r + 2 && alpha == r + 3;
+        };
+        const bool zero_b_d = t.r_sub_b[k] == zero && t.g_sub_b[k] == zero && t.b_sub_b[k] == zero &&
+                              t.alpha_sub_b[k] == zero && t.r_add[k] == zero && t.g_add[k] == zero &&
+                              t.b_add[k] == zero && t.alpha_add[k] == zero;
+        if (zero_b_d && whole(t.r_sub_a[k], t.g_sub_a[k], t.b_sub_a[k], t.alpha_sub_a[k]) &&
+            whole(t.r_mul[k], t.g_mul[k], t.b_mul[k], t.alpha_mul[k]))
+            return {t.r_sub_a[k], t.r_mul[k]};
+        return {nullptr, nullptr};
     }
 
     // `rdp_combiner_store` as one 16-byte write, so that the next cycle's 16-byte read of
@@ -111,6 +132,19 @@ public:
     }
 
 private:
+    // The cycle from the four sums (A - B) x C + D x 256: the colour cut to 17 bits, the alpha to 9
+    // bits above the low 8, after adding 128.
+    [[gnu::always_inline]] static CombinerCycle cycle_of(__m128i products) {
+        const __m128i sum = _mm_add_epi32(products, _mm_set1_epi32(128));
+        const __m128i colour = _mm_and_si128(sum, _mm_setr_epi32(0x1FFFF, 0x1FFFF, 0x1FFFF, 0));
+        const __m128i alpha = _mm_and_si128(_mm_srai_epi32(sum, 8), _mm_setr_epi32(0, 0, 0, 0x1FF));
+        const __m128i out = _mm_or_si128(colour, alpha);
+        CombinerCycle cycle;
+        static_assert(sizeof cycle == sizeof out);
+        std::memcpy(&cycle, &out, sizeof out);
+        return cycle;
+    }
+
     enum class Colour : u8 { Register, Value, Apart };
 
     // Where one input's four channels are read from.

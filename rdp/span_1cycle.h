@@ -48,8 +48,14 @@ struct SpanTexelContext {
 struct OneCycleCombinerChannels : CombinerCycleInputs {
     OneCycleCombinerChannels() : CombinerCycleInputs(1) {}
 };
+// The vector one takes A x C alone where the cycle is a product (texel 0 times shade, ...).
 struct OneCycleCombinerVector : CombinerVector {
-    [[gnu::always_inline]] CombinerCycle evaluate(const RdpColor&) const { return CombinerVector::evaluate(1); }
+    std::pair<const i32*, const i32*> product_operands = product_inputs(1);
+
+    [[gnu::always_inline]] CombinerCycle evaluate(const RdpColor&) const {
+        if (product_operands.first) return product(product_operands.first, product_operands.second);
+        return CombinerVector::evaluate(1);
+    }
 };
 
 // The untextured renderer's texture work: none.

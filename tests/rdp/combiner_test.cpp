@@ -7,6 +7,7 @@
 #include <random>
 
 #include "rdp/combiner_vector.h"
+#include "rdp/span_1cycle.h"
 #include "rdp_encode.h"
 
 namespace {
@@ -352,9 +353,17 @@ TEST(RdpCombiner, FourChannelEvaluationEqualsThePerChannelOne) {
     auto value = [&] { return static_cast<i32>(random() & 0x1FF); };
     auto colour = [&] { return RdpColor{value(), value(), value(), value()}; };
     i32 apart[4];
+    u32 products = 0;
     for (u32 round = 0; round < 4000; ++round) {
-        rdp_cmd_set_combine(0x3C000000 | (static_cast<u32>(random()) & 0x00FFFFFF), static_cast<u32>(random()), 0x3C,
-                            2);
+        u32 w0 = 0x3C000000 | (static_cast<u32>(random()) & 0x00FFFFFF), w1 = static_cast<u32>(random());
+        if (round % 4 == 1) {
+            // Cycle 1 a product: A and C one register each in colour and alpha, B and D zero. A combined,
+            // texel 0, texel 1, primitive, shade or environment; C one of those but combined.
+            const u32 a = static_cast<u32>(random()) % 6, c = 1 + static_cast<u32>(random()) % 5;
+            w0 = (w0 & ~0x1FFu) | a << 5 | c;
+            w1 = (w1 & 0xF003FE00u) | 8u << 24 | a << 21 | c << 18 | 7u << 6 | 7u << 3 | 7u;
+        }
+        rdp_cmd_set_combine(w0, w1, 0x3C, 2);
         if (round % 8 == 0) {
             // R, G and B of one input from unrelated places.
             for (i32& v : apart) v = value();
@@ -381,7 +390,14 @@ TEST(RdpCombiner, FourChannelEvaluationEqualsThePerChannelOne) {
             for (int c = 0; c < 3; ++c) ASSERT_EQ(got.rgb[c], expected.rgb[c]) << "round " << round << " cycle " << k;
             ASSERT_EQ(got.a, expected.a) << "round " << round << " cycle " << k;
         }
+        // The one-cycle evaluation, with its product shortcut.
+        const OneCycleCombinerVector one_cycle;
+        products += one_cycle.product_operands.first != nullptr;
+        const CombinerCycle expected = rdp_combiner_evaluate(1), got = one_cycle.evaluate(g.span.shade_color);
+        for (int c = 0; c < 3; ++c) ASSERT_EQ(got.rgb[c], expected.rgb[c]) << "round " << round << " one-cycle";
+        ASSERT_EQ(got.a, expected.a) << "round " << round << " one-cycle";
     }
+    EXPECT_GE(products, 1000u) << "every fourth round a product";
 }
 
 // The four-channel 9-bit clamp equals the table on every 9-bit value, whatever the bits above them, in
