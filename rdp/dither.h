@@ -131,7 +131,9 @@ struct DitherLine {
     }
 };
 
-inline void rdp_rgb_dither_call(RgbDitherFn routine, bool noise, i32* r, i32* g, i32* b, i32 rgb_dither) {
+// The slot's RGB dither, inline when it is the table's rounding or none.
+[[gnu::always_inline]] inline void rdp_rgb_dither_call(RgbDitherFn routine, bool noise, i32* r, i32* g, i32* b,
+                                                       i32 rgb_dither) {
     if (routine == rdp_rgb_dither_apply) {
         rdp_rgb_dither_channels(noise, r, g, b, rgb_dither);
     } else if (routine != rdp_rgb_dither_off) {
