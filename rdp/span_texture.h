@@ -55,13 +55,14 @@ inline i32 rdp_span_integer(u32 v) { return static_cast<i16>(v >> 16); }
 // time the loop catches up it works out the next `kAheadPixels` pixels' texels in order, each sampling
 // step over all of them at once, and the loop's `fetch` hands a pixel its results.
 inline constexpr i32 kAheadPixels = 16;
+static_assert(kAheadPixels % 4 == 0, "the sampler and the level of detail work four pixels at a time");
 
 // The pixels worked out ahead: their places in the line and their coordinates on the way to the sampler,
 // readable up to the next multiple of four.
 struct AheadRun {
     i32 begin = 0, end = 0;  // steps [begin, end) of the line
     alignas(16) i32 s[kAheadPixels] = {}, t[kAheadPixels] = {};
-    i32 tile[kAheadPixels] = {};
+    alignas(16) i32 tile[kAheadPixels] = {};
 
     // The run that starts at the context's pixel, and the context of each of its pixels in turn.
     i32 start(const SpanTexelContext& p) {
@@ -82,6 +83,9 @@ inline SpanTexelContext rdp_span_next_pixel(SpanTexelContext p) {
 // Samples n pixels' texels by `plans`, each from the tile in `tiles`, in runs of the same tile.
 template <class Plans>
 void rdp_sample_runs(Plans& plans, TexelRegister* out, const TexelRegister* other, const AheadRun& run, i32 n) {
+    bool one_tile = true;
+    for (i32 k = 1; k < n; ++k) one_tile &= run.tile[k] == run.tile[0];
+    if (one_tile) return plans.run(out, other, run.s, run.t, n, run.tile[0]);
     for (i32 k = 0; k < n;) {
         i32 e = k + 1;
         while (e < n && run.tile[e] == run.tile[k]) ++e;
@@ -244,7 +248,7 @@ struct TwoCycleTexture {
     AheadRun run, second_run;
     TexelRegister texel0[kAheadPixels], texel1[kAheadPixels];
     TexelRegister next_texel[kAheadPixels], next_texel1[kAheadPixels];
-    i32 fraction[kAheadPixels];
+    alignas(16) i32 fraction[kAheadPixels];
 
     explicit TwoCycleTexture(i32 tile)
         : tile_argument(tile), first(tile), second((tile + 1) & 7), next_first(tile), next_second((tile + 1) & 7) {}
@@ -332,29 +336,53 @@ private:
         }
     }
 
-    // The same without perspective: the 16-bit coordinates are the accumulators' integer parts.
+    // The same without perspective, four pixels at a time: the 16-bit coordinates are the accumulators'
+    // integer parts, and the level of detail and the tiles are worked out on four lanes.
     void affine_ahead(const SpanTexelContext& p, i32 n, bool lod_needed) {
-        const SpanSteps& steps = rdp_globals.walker.steps;
-        const u32 dys = static_cast<u32>(steps.ds_dy), dyt = static_cast<u32>(steps.dt_dy);
-        for (i32 k = 0; k < n; ++k) {
-            const u32 step = static_cast<u32>(k);
-            const u32 s = p.at.s + p.step.s * step, t = p.at.t + p.step.t * step;
+        const RdpGlobals& g = rdp_globals;
+        const SpanSteps& steps = g.walker.steps;
+        const bool lod_enable = g.mode.lod_enable;
+        const __m128i dx_s = _mm_set1_epi32(static_cast<int>(p.step.s)),
+                      dx_t = _mm_set1_epi32(static_cast<int>(p.step.t));
+        const __m128i dy_s = _mm_set1_epi32(steps.ds_dy), dy_t = _mm_set1_epi32(steps.dt_dy);
+        const __m128i four_s = _mm_slli_epi32(dx_s, 2), four_t = _mm_slli_epi32(dx_t, 2);
+        const __m128i low = _mm_set1_epi32(0xFFFF);
+        auto lanes_of = [](u32 at, u32 step) {
+            return _mm_setr_epi32(static_cast<int>(at), static_cast<int>(at + step), static_cast<int>(at + 2 * step),
+                                  static_cast<int>(at + 3 * step));
+        };
+        __m128i s = lanes_of(p.at.s, p.step.s), t = lanes_of(p.at.t, p.step.t);
+        __m128i first_lanes = _mm_set1_epi32(first), second_lanes = _mm_set1_epi32(second);
+        auto store = [](i32* to, __m128i v) { _mm_store_si128(reinterpret_cast<__m128i*>(to), v); };
+        for (i32 k = 0; k < n; k += 4) {
             if (lod_needed) {
-                const TextureLod l = rdp_lod_of_neighbours_affine(
-                    rdp_span_integer(s), rdp_span_integer(t), rdp_span_integer(s + p.step.s),
-                    rdp_span_integer(t + p.step.t), rdp_span_integer(s + dys), rdp_span_integer(t + dyt));
-                fraction[k] = l.fraction;
-                if constexpr (kTexels == TwoCycleTexels::OneTexel) {
-                    first = rdp_lod_one_tile(l, tile_argument, first);
-                } else {
-                    rdp_lod_two_tiles(l, tile_argument, &first, &second);
+                const TextureLodLanes l = rdp_lod_lanes_of_neighbours_affine(
+                    _mm_srai_epi32(s, 16), _mm_srai_epi32(t, 16), _mm_srai_epi32(_mm_add_epi32(s, dx_s), 16),
+                    _mm_srai_epi32(_mm_add_epi32(t, dx_t), 16), _mm_srai_epi32(_mm_add_epi32(s, dy_s), 16),
+                    _mm_srai_epi32(_mm_add_epi32(t, dy_t), 16));
+                store(fraction + k, l.fraction);
+                if (lod_enable) {
+                    if constexpr (kTexels == TwoCycleTexels::OneTexel) {
+                        first_lanes = rdp_lod_lanes_one_tile(l, tile_argument);
+                    } else {
+                        rdp_lod_lanes_two_tiles(l, tile_argument, &first_lanes, &second_lanes);
+                    }
                 }
             }
-            second_run.s[k] = run.s[k] = static_cast<i32>(s >> 16) & 0xFFFF;
-            second_run.t[k] = run.t[k] = static_cast<i32>(t >> 16) & 0xFFFF;
-            run.tile[k] = first;
-            second_run.tile[k] = second;
+            const __m128i s16 = _mm_and_si128(_mm_srli_epi32(s, 16), low),
+                          t16 = _mm_and_si128(_mm_srli_epi32(t, 16), low);
+            store(run.s + k, s16);
+            store(run.t + k, t16);
+            store(second_run.s + k, s16);
+            store(second_run.t + k, t16);
+            store(run.tile + k, first_lanes);
+            store(second_run.tile + k, second_lanes);
+            s = _mm_add_epi32(s, four_s);
+            t = _mm_add_epi32(t, four_t);
         }
+        // The tiles hold from pixel to pixel: the last pixel's stay.
+        first = run.tile[n - 1];
+        second = second_run.tile[n - 1];
         rdp_sample_runs(first_plans, texel0, nullptr, run, n);
         if constexpr (kSecondTexel) rdp_sample_runs(second_plans, texel1, texel0, second_run, n);
     }

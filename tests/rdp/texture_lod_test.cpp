@@ -88,8 +88,9 @@ TEST(RdpTextureLod, TwoCycleModeTakesTheLargerOfTheXAndYSteps) {
     EXPECT_EQ(rdp_lod_of_neighbours({0, 0}, {0x5000, 0}, {0, 0}).lod, 0x7FFF) << "the x step saturates first";
 }
 
-// Without perspective the divide sign-extends the 16-bit integer parts; the shortcut that takes those
-// directly measures what the general rule measures on the divided values, near and far apart.
+// Without perspective the divide sign-extends the 16-bit integer parts; the shortcuts that take those
+// directly, one pixel or four on the lanes of a vector, measure what the general rule measures on the
+// divided values, near and far apart, and choose the same tiles.
 TEST(RdpTextureLod, TheNeighboursWithoutPerspectiveMeasureAsTheDividedOnes) {
     RdpMachine m;
     std::mt19937 random(0x10D);
@@ -100,19 +101,46 @@ TEST(RdpTextureLod, TheNeighboursWithoutPerspectiveMeasureAsTheDividedOnes) {
                    .min_level = static_cast<i32>(bits >> 2) & 31,
                    .max_level = static_cast<i32>(bits >> 7) & 7});
         const i32 spread = (bits >> 10) & 1 ? 0xFFFF : 0x3FF;
-        const i32 ps = static_cast<i16>(random()), pt = static_cast<i16>(random());
-        auto near = [&](i32 v) {
-            return static_cast<i32>(static_cast<i16>(v + (static_cast<i32>(random()) & spread) - spread / 2));
-        };
-        const i32 xs = near(ps), xt = near(pt), ys = near(ps), yt = near(pt);
+        const i32 tile_argument = static_cast<i32>(bits >> 11) & 7;
+        alignas(16) i32 v[6][4];
+        for (i32 lane = 0; lane < 4; ++lane) {
+            const i32 ps = static_cast<i16>(random()), pt = static_cast<i16>(random());
+            auto near = [&](i32 c) {
+                return static_cast<i32>(static_cast<i16>(c + (static_cast<i32>(random()) & spread) - spread / 2));
+            };
+            const i32 lane_values[6] = {ps, pt, near(ps), near(pt), near(ps), near(pt)};
+            for (i32 c = 0; c < 6; ++c) v[c][lane] = lane_values[c];
+        }
+        auto load = [&](i32 c) { return _mm_load_si128(reinterpret_cast<const __m128i*>(v[c])); };
+        const TextureLodLanes lanes =
+            rdp_lod_lanes_of_neighbours_affine(load(0), load(1), load(2), load(3), load(4), load(5));
+        __m128i first_lanes, second_lanes;
+        rdp_lod_lanes_two_tiles(lanes, tile_argument, &first_lanes, &second_lanes);
+        const __m128i one_lanes = rdp_lod_lanes_one_tile(lanes, tile_argument);
+        alignas(16) i32 out[8][4];
+        const __m128i outs[8] = {lanes.lod,     lanes.level, lanes.fraction, lanes.magnify,
+                                 lanes.distant, first_lanes, second_lanes,   one_lanes};
+        for (i32 c = 0; c < 8; ++c) _mm_store_si128(reinterpret_cast<__m128i*>(out[c]), outs[c]);
         auto divided = [](i32 s, i32 t) { return TexCoord{rdp_tex_coord_affine(s), rdp_tex_coord_affine(t)}; };
-        const TextureLod general = rdp_lod_of_neighbours(divided(ps, pt), divided(xs, xt), divided(ys, yt));
-        const TextureLod affine = rdp_lod_of_neighbours_affine(ps, pt, xs, xt, ys, yt);
-        ASSERT_EQ(affine.lod, general.lod) << round;
-        ASSERT_EQ(affine.level, general.level) << round;
-        ASSERT_EQ(affine.fraction, general.fraction) << round;
-        ASSERT_EQ(affine.magnify, general.magnify) << round;
-        ASSERT_EQ(affine.distant, general.distant) << round;
+        for (i32 lane = 0; lane < 4; ++lane) {
+            const TextureLod general = rdp_lod_of_neighbours(
+                divided(v[0][lane], v[1][lane]), divided(v[2][lane], v[3][lane]), divided(v[4][lane], v[5][lane]));
+            const TextureLod affine =
+                rdp_lod_of_neighbours_affine(v[0][lane], v[1][lane], v[2][lane], v[3][lane], v[4][lane], v[5][lane]);
+            for (const TextureLod& l :
+                 {affine, TextureLod{out[0][lane], out[1][lane], out[2][lane], out[3][lane] != 0, out[4][lane] != 0}}) {
+                ASSERT_EQ(l.lod, general.lod) << round;
+                ASSERT_EQ(l.level, general.level) << round;
+                ASSERT_EQ(l.fraction, general.fraction) << round;
+                ASSERT_EQ(l.magnify, general.magnify) << round;
+                ASSERT_EQ(l.distant, general.distant) << round;
+            }
+            i32 first = -1, second = -1;
+            rdp_lod_two_tiles(general, tile_argument, &first, &second);
+            ASSERT_EQ(out[5][lane], first) << round;
+            ASSERT_EQ(out[6][lane], second) << round;
+            ASSERT_EQ(out[7][lane], rdp_lod_one_tile(general, tile_argument, -1)) << round;
+        }
     }
 }
 
