@@ -52,6 +52,15 @@ public:
 
     // Cycle k (0 or 1), as `rdp_combiner_evaluate`.
     [[gnu::always_inline]] CombinerCycle evaluate(u32 k) const {
+        CombinerCycle cycle;
+        const __m128i lanes = evaluate_lanes(k);
+        static_assert(sizeof cycle == sizeof lanes);
+        std::memcpy(&cycle, &lanes, sizeof lanes);
+        return cycle;
+    }
+
+    // The same as R, G, B and alpha lanes.
+    [[gnu::always_inline]] __m128i evaluate_lanes(u32 k) const {
         const __m128i a = rdp_sign_extend9(load(inputs_[k][0])), b = rdp_sign_extend9(load(inputs_[k][1]));
         const __m128i c = load(inputs_[k][2]), d = rdp_sign_extend9(load(inputs_[k][3]));
         const __m128i factor = _mm_srai_epi32(_mm_slli_epi32(c, 23), 23);
@@ -59,18 +68,18 @@ public:
         const __m128i low = _mm_set1_epi32(0xFFFF);
         const __m128i terms = _mm_or_si128(_mm_and_si128(_mm_sub_epi32(a, b), low), _mm_slli_epi32(d, 16));
         const __m128i factors = _mm_or_si128(_mm_and_si128(factor, low), _mm_set1_epi32(256 << 16));
-        return cycle_of(_mm_madd_epi16(terms, factors));
+        return cycle_lanes(_mm_madd_epi16(terms, factors));
     }
 
     // Cycle k when its B and D inputs are the constant zero and A and C are whole registers (R, G, B
-    // and alpha of one record): A x C on the same rules, from one 16-byte read of each.
-    [[gnu::always_inline]] static CombinerCycle product(const i32* sub_a, const i32* mul) {
+    // and alpha of one record): A x C on the same rules, from one 16-byte read of each, as lanes.
+    [[gnu::always_inline]] static __m128i product(const i32* sub_a, const i32* mul) {
         __m128i a, c;
         std::memcpy(&a, sub_a, sizeof a);
         std::memcpy(&c, mul, sizeof c);
         const __m128i low = _mm_set1_epi32(0xFFFF);
         const __m128i factor = _mm_srai_epi32(_mm_slli_epi32(c, 23), 23);
-        return cycle_of(_mm_madd_epi16(_mm_and_si128(rdp_sign_extend9(a), low), _mm_and_si128(factor, low)));
+        return cycle_lanes(_mm_madd_epi16(_mm_and_si128(rdp_sign_extend9(a), low), _mm_and_si128(factor, low)));
     }
 
     // Where cycle k's inputs allow `product`: its A and C, else null.
@@ -87,6 +96,14 @@ public:
             whole(t.r_mul[k], t.g_mul[k], t.b_mul[k], t.alpha_mul[k]))
             return {t.r_sub_a[k], t.r_mul[k]};
         return {nullptr, nullptr};
+    }
+
+    // A cycle's lanes taken apart one by one, for readers of single channels: as a copy the compiler
+    // may read them back through memory, which waits for the 16-byte store.
+    [[gnu::always_inline]] static CombinerCycle channels(__m128i lanes) {
+        return {{_mm_cvtsi128_si32(lanes), _mm_cvtsi128_si32(_mm_shuffle_epi32(lanes, 1)),
+                 _mm_cvtsi128_si32(_mm_shuffle_epi32(lanes, 2))},
+                _mm_cvtsi128_si32(_mm_shuffle_epi32(lanes, 3))};
     }
 
     // `rdp_combiner_store` as one 16-byte write, so that the next cycle's 16-byte read of
@@ -134,15 +151,11 @@ public:
 private:
     // The cycle from the four sums (A - B) x C + D x 256: the colour cut to 17 bits, the alpha to 9
     // bits above the low 8, after adding 128.
-    [[gnu::always_inline]] static CombinerCycle cycle_of(__m128i products) {
+    [[gnu::always_inline]] static __m128i cycle_lanes(__m128i products) {
         const __m128i sum = _mm_add_epi32(products, _mm_set1_epi32(128));
         const __m128i colour = _mm_and_si128(sum, _mm_setr_epi32(0x1FFFF, 0x1FFFF, 0x1FFFF, 0));
         const __m128i alpha = _mm_and_si128(_mm_srai_epi32(sum, 8), _mm_setr_epi32(0, 0, 0, 0x1FF));
-        const __m128i out = _mm_or_si128(colour, alpha);
-        CombinerCycle cycle;
-        static_assert(sizeof cycle == sizeof out);
-        std::memcpy(&cycle, &out, sizeof out);
-        return cycle;
+        return _mm_or_si128(colour, alpha);
     }
 
     enum class Colour : u8 { Register, Value, Apart };

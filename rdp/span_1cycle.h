@@ -53,8 +53,8 @@ struct OneCycleCombinerVector : CombinerVector {
     std::pair<const i32*, const i32*> product_operands = product_inputs(1);
 
     [[gnu::always_inline]] CombinerCycle evaluate(const RdpColor&) const {
-        if (product_operands.first) return product(product_operands.first, product_operands.second);
-        return CombinerVector::evaluate(1);
+        return channels(product_operands.first ? product(product_operands.first, product_operands.second)
+                                               : evaluate_lanes(1));
     }
 };
 
