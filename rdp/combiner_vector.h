@@ -72,11 +72,8 @@ public:
     }
 
     // Cycle k when its B and D inputs are the constant zero and A and C are whole registers (R, G, B
-    // and alpha of one record): A x C on the same rules, from one 16-byte read of each, as lanes.
-    [[gnu::always_inline]] static __m128i product(const i32* sub_a, const i32* mul) {
-        __m128i a, c;
-        std::memcpy(&a, sub_a, sizeof a);
-        std::memcpy(&c, mul, sizeof c);
+    // and alpha of one record): A x C on the same rules, from the registers' four channels, as lanes.
+    [[gnu::always_inline]] static __m128i product(__m128i a, __m128i c) {
         const __m128i low = _mm_set1_epi32(0xFFFF);
         const __m128i factor = _mm_srai_epi32(_mm_slli_epi32(c, 23), 23);
         return cycle_lanes(_mm_madd_epi16(_mm_and_si128(rdp_sign_extend9(a), low), _mm_and_si128(factor, low)));

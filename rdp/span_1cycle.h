@@ -49,12 +49,18 @@ struct OneCycleCombinerChannels : CombinerCycleInputs {
     OneCycleCombinerChannels() : CombinerCycleInputs(1) {}
 };
 // The vector one takes A x C alone where the cycle is a product (texel 0 times shade, ...).
+// A product whose C is the shade takes it as step 3 wrote it, so that the compiler keeps it in a
+// register.
 struct OneCycleCombinerVector : CombinerVector {
     std::pair<const i32*, const i32*> product_operands = product_inputs(1);
+    bool times_shade = product_operands.second == &rdp_globals.span.shade_color.r;
 
-    [[gnu::always_inline]] CombinerCycle evaluate(const RdpColor&) const {
-        return channels(product_operands.first ? product(product_operands.first, product_operands.second)
-                                               : evaluate_lanes(1));
+    [[gnu::always_inline]] CombinerCycle evaluate(const RdpColor& shade) const {
+        if (!product_operands.first) return channels(evaluate_lanes(1));
+        __m128i a, c;
+        std::memcpy(&a, product_operands.first, sizeof a);
+        std::memcpy(&c, times_shade ? &shade.r : product_operands.second, sizeof c);
+        return channels(product(a, c));
     }
 };
 
