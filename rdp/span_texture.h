@@ -106,7 +106,8 @@ public:
 
     explicit OneCycleTexture(i32 tile) : tile_argument_(tile), tile0_(tile), tile1_(tile) {}
 
-    void fetch(const SpanTexelContext& p) {
+    // Inline in the pixel loop; the work ahead, once per run, is a call.
+    [[gnu::always_inline]] void fetch(const SpanTexelContext& p) {
         if (run_.due(p)) work_ahead(p);
         RdpGlobals& g = rdp_globals;
         const i32 k = p.j - run_.begin;
@@ -116,7 +117,7 @@ public:
     }
 
 private:
-    void work_ahead(SpanTexelContext p) {
+    [[gnu::noinline]] void work_ahead(SpanTexelContext p) {
         const bool lod_needed = rdp_globals.mode.lod_needed;
         const i32 n = run_.start(p);
         if constexpr (kTexels == OneCycleTexels::Texel0) {
