@@ -206,7 +206,8 @@ ORVEX_BENCH(rdp_two_cycle_textured) {
 // each in front of the one before so that every pixel passes and is written, with RGB dither (matrix
 // 0). The console's one-cycle peak is one pixel per co-processor cycle, 62.5 million pixels per second.
 // The antialiased variant draws them as antialiased opaque surfaces: alpha from coverage, image read,
-// blending by memory alpha where the coverage allows.
+// blending by memory alpha where the coverage allows. The two-cycle variant draws the same through both
+// combiner and both blender cycles.
 namespace {
 
 // A shaded z-buffered triangle (0x0D) over (0, 0), (640, 0), (0, 480): the scissor leaves the whole
@@ -224,25 +225,35 @@ std::vector<u32> shaded_screen_triangle(u32 z) {
     return words;
 }
 
-// `image_w0`: the first word of set colour image (16 or 32 bits, 320 wide); `modes_w1`: the low word of
-// set other modes, with z compare and update.
-void bench_shade_z(const std::string& what, u32 image_w0, u32 modes_w1) {
+// The shade colour and alpha, added alone: in one-cycle mode by cycle 1; in two-cycle mode by cycle 0,
+// which cycle 1 passes on as the combined colour.
+constexpr u32 kShadeAloneCombine[2][2] = {{0x3C8FFF1F, 0x88FFFF3C}, {0x3C8FFF1F, 0x88FE7838}};
+
+// `image_w0`: the first word of set colour image (16 or 32 bits, 320 wide); `cycle_type` 0 or 1;
+// `modes_w1`: the low word of set other modes, with z compare and update.
+void bench_shade_z(const std::string& what, u32 image_w0, u32 cycle_type, u32 modes_w1) {
     Device* device = bench_machine();
     if (!device) return;
     const std::vector<u32> setup_words = {
-        image_w0,   0x00100000,  // colour image at 0x100000
-        0x3E000000, 0x00200000,  // depth image at 0x200000
-        0x2D000000, 0x005003C0,  // scissor (0, 0)-(320.0, 240.0)
-        0x2F000030, modes_w1,    // one-cycle, RGB dither matrix 0, alpha dither off
-        0x3C8FFF1F, 0x88FFFF3C,  // combine: the shade colour and alpha, added alone
+        image_w0,
+        0x00100000,  // colour image at 0x100000
+        0x3E000000,
+        0x00200000,  // depth image at 0x200000
+        0x2D000000,
+        0x005003C0,  // scissor (0, 0)-(320.0, 240.0)
+        0x2F000030 | (cycle_type << 20),
+        modes_w1,  // RGB dither matrix 0, alpha dither off
+        kShadeAloneCombine[cycle_type][0],
+        kShadeAloneCombine[cycle_type][1],
     };
     write_list(device, setup_words);
     send_list(device, static_cast<u32>(setup_words.size()), 1);
 
-    // Each triangle 0x200 depth units in front of the one before.
-    constexpr u32 kTriangles = 200;
+    // Each triangle 0x200 depth units in front of the one before; two-cycle mode draws a fifth as many,
+    // as long as a one-cycle list.
+    const u32 triangles = cycle_type ? 40 : 200;
     std::vector<u32> list;
-    for (u32 i = 0; i < kTriangles; ++i) {
+    for (u32 i = 0; i < triangles; ++i) {
         const std::vector<u32> t = shaded_screen_triangle(0x70000000 - i * 0x00400000);
         list.insert(list.end(), t.begin(), t.end());
     }
@@ -253,29 +264,32 @@ void bench_shade_z(const std::string& what, u32 image_w0, u32 modes_w1) {
     for (u32 run = 0; run < kRuns; ++run) {
         std::memset(depth, 0xFF, kDepthBytes);
         const double seconds = send_list(device, static_cast<u32>(list.size()), 1);
-        rates.push_back(double{kTriangles} * 320 * 240 / seconds / 1e6);
+        rates.push_back(static_cast<double>(triangles) * 320 * 240 / seconds / 1e6);
     }
     // Every pixel of the last triangle passed when drawing it alone over a cleared depth image leaves
     // the same depth.
     const std::vector<u8> drawn(depth, depth + kDepthBytes);
     std::memset(depth, 0xFF, kDepthBytes);
-    const u32 words = static_cast<u32>(list.size() / kTriangles);
+    const u32 words = static_cast<u32>(list.size() / triangles);
     write_list(device, std::vector<u32>(list.end() - words, list.end()));
     send_list(device, words, 1);
     const bool all_passed = std::memcmp(drawn.data(), depth, kDepthBytes) == 0;
-    const std::string name = "rdp: one-cycle " + what + (all_passed ? " pixels per second" : " (NOT ALL PASSED)");
+    const std::string name = std::string("rdp: ") + (cycle_type ? "two" : "one") + "-cycle " + what +
+                             (all_passed ? " pixels per second" : " (NOT ALL PASSED)");
     bench_report(name.c_str(), median(rates), "M/s");
     device_release(device);
 }
 
 }  // namespace
 
-ORVEX_BENCH(rdp_one_cycle_shade_z) { bench_shade_z("shaded z", 0x3F10013F, 0x00000030); }
-ORVEX_BENCH(rdp_one_cycle_shade_z_32bit) { bench_shade_z("shaded z 32-bit", 0x3F18013F, 0x00000030); }
+ORVEX_BENCH(rdp_one_cycle_shade_z) { bench_shade_z("shaded z", 0x3F10013F, 0, 0x00000030); }
+ORVEX_BENCH(rdp_one_cycle_shade_z_32bit) { bench_shade_z("shaded z 32-bit", 0x3F18013F, 0, 0x00000030); }
+// The two-cycle pipeline untextured: its frame, both combiner and both blender cycles.
+ORVEX_BENCH(rdp_two_cycle_shade_z) { bench_shade_z("shaded z", 0x3F10013F, 1, 0x00000030); }
 
 // Blender set 0 pixel x pixel alpha + memory x memory alpha; alpha from coverage, image read,
 // antialiasing.
-ORVEX_BENCH(rdp_one_cycle_antialiased_z) { bench_shade_z("antialiased shaded z", 0x3F10013F, 0x00442078); }
+ORVEX_BENCH(rdp_one_cycle_antialiased_z) { bench_shade_z("antialiased shaded z", 0x3F10013F, 0, 0x00442078); }
 
 // One-cycle: texel 0 x shade, bilinear, no depth.
 ORVEX_BENCH(rdp_one_cycle_textured) {
