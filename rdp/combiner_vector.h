@@ -115,21 +115,24 @@ public:
 
     // Both cycles of a pixel, as `rdp_combine_pixel_two_cycle`: cycle 0, the alpha-compare value from
     // cycle 0 alone, the texel shift (texel 1 into texel 0, the next pixel's texel into texel 1), cycle 1,
-    // and the pixel rules on cycle 1's result.
+    // and the pixel rules on cycle 1's result. kModes: the modes the caller fixes.
+    template <PixelModes kModes = kPixelModesAsSet>
     [[gnu::always_inline]] void combine_pixel(i32 alpha_dither, u32* coverage, i32* alpha_compare_value) const {
         RdpGlobals& g = rdp_globals;
         const RenderMode& mode = g.mode;
         RdpCombinerState& combiner = g.combiner;
         const CombinerCycle first = evaluate(0);
-        if (mode.alpha_compare_enable) {
-            if (mode.key_enable) combiner.key_alpha = rdp_chroma_key(first);
+        if (rdp_mode_on(kModes.alpha_compare, mode.alpha_compare_enable)) {
+            const bool key = rdp_mode_on(kModes.alpha_rules, mode.key_enable);
+            if (key) combiner.key_alpha = rdp_chroma_key(first);
             const i32 p = rdp_combiner_alpha_weight(first.a);
             i32 value;
-            if (mode.alpha_from_coverage) {
-                value = mode.coverage_times_alpha ? (p * static_cast<i32>(*coverage) + 4) >> 3
-                                                  : static_cast<i32>(*coverage) * 32;
+            if (rdp_mode_on(kModes.alpha_rules, mode.alpha_from_coverage)) {
+                value = rdp_mode_on(kModes.alpha_rules, mode.coverage_times_alpha)
+                            ? (p * static_cast<i32>(*coverage) + 4) >> 3
+                            : static_cast<i32>(*coverage) * 32;
                 value = value < 255 ? value : 255;
-            } else if (mode.key_enable) {
+            } else if (key) {
                 value = combiner.key_alpha;
             } else {
                 value = rdp_add_alpha_dither(p, alpha_dither);
@@ -142,7 +145,7 @@ public:
         texels.texel0 = texels.texel1;
         texels.texel1 = texels.next_texel;
 
-        rdp_combiner_finish_pixel(evaluate(1), 1, alpha_dither, coverage);
+        rdp_combiner_finish_pixel<kModes>(evaluate(1), 1, alpha_dither, coverage);
     }
 
 private:

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include "rdp/span_2cycle.h"
+#include "rdp/span_texture.h"
 #include "rdp_encode.h"
 #include "support/boot_machine.h"
 #include "support/cart_builder.h"
@@ -471,6 +473,91 @@ TEST(RdpTexturedDraw, ATwoCyclePassThroughDrawsAsOneCycle) {
             EXPECT_GT(drawn, 15u) << "textured " << textured << " cycle type " << cycle;
         }
         EXPECT_EQ(crc[0], crc[1]) << "textured " << textured;
+    }
+}
+
+// A renderer's general instance: every mode as set, the pixels through the slots.
+template <class Pipeline, class TextureWork>
+void drawn_as_set(i32 first_line, i32 last_line, i32 tile, i32 left_major) {
+    Pipeline::template draw<TextureWork, kPixelModesAsSet, SpanPixelSlots<Pipeline::kReader>>(first_line, last_line,
+                                                                                              tile, left_major);
+}
+SpanRendererFn general_instance(SpanRendererFn renderer) {
+    using OneTexel = OneCycleTexture<OneCycleTexels::Texel0>;
+    using NextTexel = OneCycleTexture<OneCycleTexels::NextTexel>;
+    const std::pair<SpanRendererFn, SpanRendererFn> instances[] = {
+        {rdp_draw_spans_1cycle_untextured, drawn_as_set<OneCyclePipeline, SpanNoTexture>},
+        {rdp_draw_spans_1cycle_one_texel, drawn_as_set<OneCyclePipeline, OneTexel>},
+        {rdp_draw_spans_1cycle_next_texel, drawn_as_set<OneCyclePipeline, NextTexel>},
+        {rdp_draw_spans_2cycle_untextured, drawn_as_set<TwoCyclePipeline, SpanNoTexture>},
+        {rdp_draw_spans_2cycle_one_texel, drawn_as_set<TwoCyclePipeline, TwoCycleTexture<TwoCycleTexels::OneTexel>>},
+        {rdp_draw_spans_2cycle_two_texels, drawn_as_set<TwoCyclePipeline, TwoCycleTexture<TwoCycleTexels::TwoTexels>>},
+        {rdp_draw_spans_2cycle_next_texel, drawn_as_set<TwoCyclePipeline, TwoCycleTexture<TwoCycleTexels::NextTexel>>},
+    };
+    for (const auto& [chosen, general] : instances)
+        if (chosen == renderer) return general;
+    return nullptr;
+}
+
+// The pixel loops built for fixed modes (plain with and without the depth compare, antialiased with it)
+// and for 16- and 32-bit pixels inline draw what the general instance draws, in both cycle types,
+// untextured and textured. The blender reads memory and its alpha (in two-cycle mode in the first
+// cycle, the second blending over the first's result).
+TEST(RdpTexturedDraw, TheFixedModePixelLoopsDrawAsTheGeneralOne) {
+    struct Case {
+        const char* name;
+        OtherModes modes;
+    };
+    const Case cases[] = {
+        {"plain z", {.rgb_dither_select = 0, .image_read_enable = 1, .z_update_enable = 1, .z_compare_enable = 1}},
+        {"plain", {.rgb_dither_select = 1, .image_read_enable = 1}},
+        {"antialiased z",
+         {.rgb_dither_select = 0,
+          .alpha_dither_select = 1,
+          .alpha_from_coverage = 1,
+          .image_read_enable = 1,
+          .z_update_enable = 1,
+          .z_compare_enable = 1,
+          .antialias_enable = 1}},
+    };
+    for (const Case& c : cases) {
+        for (u32 cycle : {0u, 1u}) {
+            for (bool textured : {false, true}) {
+                for (u32 size : {2u, 3u}) {
+                    u32 crc[2];
+                    for (bool general : {false, true}) {
+                        RdpMachine m;
+                        Draw d(m, size);
+                        OtherModes modes = c.modes;
+                        modes.cycle_type = cycle;
+                        modes.sample_2x2 = textured;
+                        modes.blend_m_0 = modes.blend_b_0 = 1;  // memory, memory alpha
+                        if (cycle == 1) {
+                            modes.blend_a_0 = 2;  // shade alpha
+                            modes.blend_m_1 = 1;  // the first cycle's result over memory, alpha over
+                        }
+                        d.modes(modes).combine(shaded(textured, cycle == 1));
+                        m.run(d.list);
+                        rdp_mode_change();
+                        SpanRendererFn& renderer =
+                            cycle ? rdp_globals.walker.span_renderer_2cycle : rdp_globals.walker.span_renderer_1cycle;
+                        if (general) renderer = general_instance(renderer);
+                        ASSERT_NE(renderer, nullptr);
+                        d.list = RdpList();
+                        sloped_triangles(d, textured);
+                        m.run(d.list);
+                        crc[general] = drawing_crc(m, size == 3 ? 4 : 2);
+                        u32 drawn = 0;
+                        for (u32 x = 0; x < 40; ++x)
+                            drawn += (size == 3 ? m.word(kImage + 4 * (12 * kWidth + x))
+                                                : m.halfword(kImage + 2 * (12 * kWidth + x))) != 0;
+                        EXPECT_GE(drawn, 15u) << c.name;
+                    }
+                    EXPECT_EQ(crc[0], crc[1])
+                        << c.name << ", cycle type " << cycle << ", textured " << textured << ", size " << size;
+                }
+            }
+        }
     }
 }
 

@@ -1,0 +1,130 @@
+// The two-cycle span renderers: the one-cycle pipeline with two texels, two combiner cycles and two
+// blender cycles per pixel. The combiner's first cycle feeds its second; between them texel 1 moves to
+// texel 0 and the next pixel's first texel to texel 1, so a second cycle that reads texel 1 reads the next
+// pixel's texel. The blender's first cycle mixes by a plain shift into `blended_color`, which the second
+// can take as a colour; the first cycle sees the memory colour of the previous pixel's read and hands
+// this pixel's read on after it (or when the pixel is rejected).
+//
+// The four renderers (rdp/span_2cycle.cpp) are one pixel loop, `TwoCyclePipeline::draw`, over their
+// texture work: none, one texel from the one-tile rule, two texels from the two-tile rule, or two texels
+// carried over from the previous pixel's look-ahead (which at the last pixel of a line fetches one step
+// past its end). The level of detail compares the pixel with its x and y neighbours. The loop walks the
+// lines as the one-cycle one does (`SpanWalk`) and is chosen once per primitive as that one is
+// (`rdp_draw_spans_chosen`): with the modes it can fix and the 16- or 32-bit pixels inline.
+#pragma once
+
+#include "rdp/span_1cycle.h"
+
+// The first blender cycle, set 0: a plain shift, never the division table, with the previous pixel's
+// depth-code shifts when it blends by memory alpha. Its inputs are taken once per primitive.
+class FirstBlenderCycle {
+public:
+    FirstBlenderCycle() {
+        const RdpGlobals& g = rdp_globals;
+        const BlenderInputTable& t = g.blender.inputs;
+        a_ = t.a[0];
+        b_ = t.b[0];
+        p_[0] = t.p_r[0];
+        p_[1] = t.p_g[0];
+        p_[2] = t.p_b[0];
+        m_[0] = t.m_r[0];
+        m_[1] = t.m_g[0];
+        m_[2] = t.m_b[0];
+        reads_memory_alpha_ = g.mode.blend0_reads_memory_alpha != 0;
+    }
+
+    // The one-minus-A cell is written first, so a B input that points at it sees this pixel's value.
+    [[gnu::always_inline]] void blend() const {
+        RdpGlobals& g = rdp_globals;
+        g.blender.one_minus_a = ~*a_ & 0xFF;
+        i32 a = *a_ >> 3;
+        i32 b = *b_ >> 3;
+        if (reads_memory_alpha_) {
+            a = (a >> g.depth.previous_blender_shift_a) & 0x3C;
+            b = (b >> g.depth.previous_blender_shift_b) | 3;
+        }
+        RdpColor& out = g.blender.blended_color;
+        out.r = ((*p_[0] * a + *m_[0] * (b + 1)) >> 5) & 0xFF;
+        out.g = ((*p_[1] * a + *m_[1] * (b + 1)) >> 5) & 0xFF;
+        out.b = ((*p_[2] * a + *m_[2] * (b + 1)) >> 5) & 0xFF;
+    }
+
+private:
+    const i32* a_;
+    const i32* b_;
+    const i32* p_[3];
+    const i32* m_[3];
+    bool reads_memory_alpha_;
+};
+
+// The shifts of the first blender cycle, from the depth codes of this pixel and the previous one that
+// went through the depth stage; formed before the stage replaces the previous code.
+template <PixelModes kModes>
+void rdp_previous_pixel_shifts(u32 code) {
+    RdpDepthState& depth = rdp_globals.depth;
+    const i32 c = static_cast<i32>(code);
+    if (!rdp_mode_on(kModes.z_compare, rdp_globals.mode.z_compare_enable)) {
+        depth.previous_blender_shift_a = 0;
+        depth.previous_blender_shift_b = rdp_blender_shift(15 - c);
+    } else {
+        depth.previous_blender_shift_a = rdp_blender_shift(c - depth.previous_memory_dz_code);
+        depth.previous_blender_shift_b = rdp_blender_shift(depth.previous_memory_dz_code - c);
+    }
+}
+
+// The two-cycle pipeline. `draw`: kModes the modes the instance fixes, PixelImage the colour-image
+// reader (into `memory_color_2cycle`) and writer.
+struct TwoCyclePipeline : SpanPipelineReader<&RdpPixelState::pixel_read_2cycle_routine, rdp_pixel_read_16_2cycle,
+                                             rdp_pixel_read_32_2cycle> {
+    template <class TextureWork, PixelModes kModes, class PixelImage>
+    static void draw(i32 first_line, i32 last_line, i32 tile, i32 left_major) {
+        RdpGlobals& g = rdp_globals;
+        const RenderMode& mode = g.mode;
+        SpanWalk<TextureWork, kModes, PixelImage> walk(left_major);
+        const u32 delta = walk.stepping.delta, code = walk.stepping.code;
+        TextureWork texture(tile);
+        const CombinerVector combiner;
+        const FirstBlenderCycle first_blender;
+        const bool first_blend_reads_memory_alpha = mode.first_blend_reads_memory_alpha != 0;
+        const bool z_update = mode.z_update_enable != 0;
+
+        walk.lines(
+            first_line, last_line, left_major, [&](const SpanPixel& p, const u8* info) __attribute__((always_inline)) {
+                // 1-3. Coverage, texels, shade and z.
+                u32 coverage = info[0];
+                texture.fetch(walk.texel_context(p));
+                const u32 z = rdp_span_shade_and_z(p.at, info);
+
+                // 4-6. Dither values, both combiner cycles, the frame-buffer read.
+                walk.dither_values(p);
+                i32 alpha_compare_value = 0;
+                combiner.combine_pixel<kModes>(walk.alpha_dither, &coverage, &alpha_compare_value);
+                u32 memory_coverage = 0;
+                walk.image.read(g.pixel.memory_color_2cycle, p.pixel, &memory_coverage);
+
+                // 7-9. Depth, alpha compare and the coverage gate; a rejected pixel hands its read on.
+                if (first_blend_reads_memory_alpha) rdp_previous_pixel_shifts<kModes>(code);
+                const DepthOutcome outcome =
+                    walk.depth_image.template stage<kModes>(z, delta, code, p.depth_index, memory_coverage, &coverage);
+                const bool drawn =
+                    outcome.pass &&
+                    (!rdp_mode_on(kModes.alpha_compare, mode.alpha_compare_enable) ||
+                     rdp_alpha_compare_passes(alpha_compare_value)) &&
+                    (rdp_mode_on(kModes.antialias, mode.antialias_enable) ? coverage != 0 : info[1] != 0);
+                if (!drawn) {
+                    g.pixel.memory_color = g.pixel.memory_color_2cycle;
+                    return;
+                }
+
+                // 10-13. The two blender cycles, with the read handed on between them, the RGB dither, the
+                // writes.
+                first_blender.blend();
+                g.pixel.memory_color = g.pixel.memory_color_2cycle;
+                i32 rgb[3];
+                rdp_blend_stage<kModes>(1, outcome.blend, outcome.overflow, rgb);
+                walk.dither_rgb(rgb);
+                walk.image.write(p.pixel, rgb[0], rgb[1], rgb[2], outcome.blend, coverage, memory_coverage);
+                if (z_update) walk.depth_image.write(p.depth_index, z, code);
+            });
+    }
+};
