@@ -41,6 +41,15 @@ void resume_from_dc(Vr4300Device* vr) {
     if (vr4300_dc_step<true>(vr)) resume_from_ex(vr);
 }
 
+// Entry 1: DC's access made again, after a cached store or once a data-cache line is filled. DC's latch
+// copy was made in the cycle that first tried the access, and neither latch has changed since, so a
+// pass over fault-free latches goes straight to the access.
+void resume_access_again(Vr4300Device* vr) {
+    if ((vr->result.common.fault | vr->decode.common.fault | vr->fetch.common.fault) != kFaultNone)
+        return resume_from_dc(vr);
+    if (vr4300_dc_ready(vr) && vr4300_access_and_execute(vr)) plain_from_rf(vr);
+}
+
 // The flush flag lasts five passes of this entry after an exception reset the pass counter.
 void resume_from_wb(Vr4300Device* vr) {
     if (vr->flush_passes++ > 3) vr->flush = 0;
@@ -77,7 +86,7 @@ bool vr4300_access_and_execute(Vr4300Device* vr) {
 }
 
 const Vr4300EntryFn PipelineEntryTable[kPipelineEntries] = {
-    resume_from_wb, resume_from_dc,         resume_from_ex,          resume_from_rf,
+    resume_from_wb, resume_access_again,    resume_from_ex,          resume_from_rf,
     resume_from_ic, resume_interrupt_check, vr4300_resume_data_miss, resume_stopped,
 };
 
