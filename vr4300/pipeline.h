@@ -159,9 +159,9 @@ inline bool vr4300_rf_step(Vr4300Device* vr) {
     const __m128i common = _mm_set_epi64x(static_cast<i64>(fault_and_slot), static_cast<i64>(pc));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&d.common), common);
     if (kFaultAware && f.common.fault != kFaultNone) return true;
-    // The line of the last hit: it is forgotten whenever the line changes or the keep mask is cleared,
-    // so here the line is valid and the word is not nullified.
-    if ((pc & ~u64{31}) == f.line_pc) [[likely]] {
+    // The line of the last hit, while the pc lies in it: it is forgotten whenever the line changes or the
+    // keep mask is cleared, so here the line is valid and the word is not nullified.
+    if (f.line) [[likely]] {
         const InstrCacheLine& line = *f.line;
         const u32 i = (pc >> 2) & 7;
         d.iw = line.words[i];
@@ -205,9 +205,11 @@ inline bool vr4300_rf_step(Vr4300Device* vr) {
 inline void vr4300_ic_find_line(Vr4300Device* vr, u64 pc) {
     Vr4300FetchLatch& f = vr->fetch;
     const SegmentDescriptor* seg = f.segment;
-    if (seg->mapped) return;
     const InstrCacheLine& line = vr->icache[(pc >> 5) & 0x1FF];
-    if (!vr4300_icache_hits(line, static_cast<u32>(pc - seg->offset), seg->cached)) return;
+    if (seg->mapped || !vr4300_icache_hits(line, static_cast<u32>(pc - seg->offset), seg->cached)) {
+        f.line = nullptr;
+        return;
+    }
     f.line_pc = pc & ~u64{31};
     f.line = &line;
 }

@@ -153,8 +153,9 @@ struct Vr4300FetchLatch {
     const SegmentDescriptor* segment;
     // The instruction-cache line of the last hit through an unmapped segment, or of IC's look-up ahead of
     // RF, by the virtual address of its first word (1 when there is none): a fetch from the same line is a
-    // hit without the segment and tag tests. Forgotten whenever `segment` changes, any instruction-cache line changes,
-    // or the keep mask is cleared.
+    // hit without the segment and tag tests. Forgotten whenever `segment` changes, any instruction-cache
+    // line changes, or the keep mask is cleared. `line` is null when there is none or when IC's pc has left
+    // it without finding its own, so RF takes its word from `line` whenever it is set.
     u64 line_pc;
     const InstrCacheLine* line;
 };
@@ -214,7 +215,10 @@ inline u64& vr4300_cp0(Vr4300Device* vr, u32 n) { return vr->regs[kRegCp0 + n]; 
 
 constexpr u64 kNoFetchLine = 1;
 
-inline void vr4300_forget_fetch_line(Vr4300Device* vr) { vr->fetch.line_pc = kNoFetchLine; }
+inline void vr4300_forget_fetch_line(Vr4300Device* vr) {
+    vr->fetch.line_pc = kNoFetchLine;
+    vr->fetch.line = nullptr;
+}
 
 // Every change of the fetch segment goes through here.
 inline void vr4300_set_fetch_segment(Vr4300Device* vr, const SegmentDescriptor* segment) {
