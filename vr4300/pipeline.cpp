@@ -80,6 +80,14 @@ bool vr4300_dc_attend(Vr4300Device* vr) {
     return true;
 }
 
+void vr4300_resume_cycle(Vr4300Device* vr) {
+    if (vr->stall_count) {
+        --vr->stall_count;
+        return;
+    }
+    PipelineEntryTable[vr->regs[kRegResumeSlot]](vr);
+}
+
 bool vr4300_access_and_execute(Vr4300Device* vr) {
     if (!vr4300_dc_access(vr)) return false;
     return vr4300_ex_step<false, true>(vr, vr4300_forward_of(vr));

@@ -246,6 +246,10 @@ inline void vr4300_ic_step(Vr4300Device* vr) {
     }
 }
 
+// pipeline.cpp: a cycle while a stall lasts, or one that starts at the entry `resume_slot` names (out of
+// line, so the plain cycle's test needs no value of its own).
+void vr4300_resume_cycle(Vr4300Device* vr);
+
 // pipeline.cpp: DC's data access and then EX, for a cycle whose DC holds a load or store; false ends the
 // cycle.
 bool vr4300_access_and_execute(Vr4300Device* vr);
@@ -257,14 +261,8 @@ bool vr4300_access_and_execute(Vr4300Device* vr);
     if (static_cast<u32>(vr->regs[kRegCp0 + Cp0::Compare]) == static_cast<u32>(count >> 1)) [[unlikely]]
         cause_set_bits(vr, kCauseCompareLine);
     // A stall is always set with a resume slot other than 0 or with the flush flag.
-    if (vr->regs[kRegResumeSlot] | vr->flush) [[unlikely]] {
-        if (vr->stall_count) {
-            --vr->stall_count;
-            return;
-        }
-        PipelineEntryTable[vr->regs[kRegResumeSlot]](vr);
-        return;
-    }
+    if (vr->regs[kRegResumeSlot] | vr->flush) [[unlikely]]
+        return vr4300_resume_cycle(vr);
     vr4300_wb_step<false>(vr);
     const Vr4300Forward forward = vr4300_dc_copy(vr);
     if (!vr4300_dc_ready(vr)) return;

@@ -198,7 +198,7 @@ struct Vr4300Device {
     u64 next_fetch_pc;
     u32 flush_passes;
     u32 stall_count;
-    u8 flush;
+    u64 flush;  // as wide as `resume_slot`: the cycle tests the two in one OR
     u64 regs[kRegFileSize];
     MiRegisters mi;  // the MI registers live next to the Cause word they drive
     u32 signals;

@@ -25,7 +25,7 @@ TEST(Vr4300Reset, ResetStateAndVector) {
     EXPECT_EQ(h.cp0(Cp0::Config), 0x7006E460u);
     EXPECT_EQ(vr->next_fetch_pc, 0xFFFFFFFFBFC00000u);
     EXPECT_EQ(vr->stall_count, 2u);
-    EXPECT_EQ(vr->flush, 1);
+    EXPECT_EQ(vr->flush, 1u);
     for (u32 fault :
          {vr->writeback.common.fault, vr->result.common.fault, vr->decode.common.fault, vr->fetch.common.fault})
         EXPECT_EQ(fault, kFaultColdReset);
@@ -45,7 +45,7 @@ TEST(Vr4300Reset, FlushDrainsInExactlyFiveFaultAwarePasses) {
             passes = h.vr()->flush_passes;
         }
     }
-    EXPECT_EQ(h.vr()->flush, 0);
+    EXPECT_EQ(h.vr()->flush, 0u);
     // Passes at 4 and 5 (after the two stall cycles), then one per uncached fetch of 40 cycles.
     EXPECT_EQ(pass_cycles, (std::vector<u64>{4, 5, 45, 85, 125}));
     h.step(200);
