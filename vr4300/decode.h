@@ -41,6 +41,11 @@ constexpr u32 kVr4300DecodeSlots = 0x160;
 extern const std::array<DecodeGroup, 128> Vr4300DecodeGroupTable;
 extern const std::array<DecodedOp, kVr4300DecodeSlots> Vr4300DecodeTable;
 extern const std::array<Vr4300OpFn, kVr4300OpCount> Vr4300OpTable;
+// The table EX calls through when DC made no access: `Vr4300OpTable` with every floating-point operation
+// (decode flag kDecodeFpu) replaced by vr4300_op_fpu_entry, which makes the coprocessor test and the
+// floating-point operand reads that EX makes itself after an access.
+extern const std::array<Vr4300OpFn, kVr4300OpCount> Vr4300PlainOpTable;
+int vr4300_op_fpu_entry(Vr4300Device* vr, u32 iw, u64 rs, u64 rt);  // vr4300/pipeline.cpp
 
 inline DecodedOp vr4300_decode(u32 iw) {
     const DecodeGroup g = Vr4300DecodeGroupTable[iw >> 25];

@@ -45,8 +45,16 @@ constexpr std::array<Vr4300OpFn, kVr4300OpCount> make_op_table() {
     return table;
 }
 
+constexpr std::array<Vr4300OpFn, kVr4300OpCount> make_plain_op_table() {
+    std::array<Vr4300OpFn, kVr4300OpCount> table = make_op_table();
+    for (const OpRow& row : kOpRows)
+        if (row.flags & kDecodeFpu) table[row.id] = vr4300_op_fpu_entry;
+    return table;
+}
+
 }  // namespace
 
 constexpr std::array<DecodeGroup, 128> Vr4300DecodeGroupTable = make_groups();
 constexpr std::array<DecodedOp, kVr4300DecodeSlots> Vr4300DecodeTable = make_decode_table();
 constexpr std::array<Vr4300OpFn, kVr4300OpCount> Vr4300OpTable = make_op_table();
+constexpr std::array<Vr4300OpFn, kVr4300OpCount> Vr4300PlainOpTable = make_plain_op_table();

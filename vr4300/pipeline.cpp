@@ -88,6 +88,17 @@ void vr4300_resume_cycle(Vr4300Device* vr) {
     PipelineEntryTable[vr->regs[kRegResumeSlot]](vr);
 }
 
+// A floating-point operation in EX with no access in DC: the coprocessor test and the operand reads that
+// EX makes itself after an access, then the operation. EX's latch still holds the word.
+int vr4300_op_fpu_entry(Vr4300Device* vr, u32 iw, u64, u64) {
+    const Vr4300DecodedWord op = vr->decode.op;
+    u64 first = op.first;
+    u64 second = op.second;
+    if (!vr4300_fpu_operands(vr, op.flags, iw, first, second)) return 1;
+    const Vr4300Operands operands = vr4300_read_operands(vr, vr4300_forward_of(vr), first, second);
+    return Vr4300OpTable[op.op_id](vr, iw, operands.a, operands.b);
+}
+
 bool vr4300_access_and_execute(Vr4300Device* vr) {
     if (!vr4300_dc_access(vr)) return false;
     return vr4300_ex_step<false, true>(vr, vr4300_forward_of(vr));

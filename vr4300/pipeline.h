@@ -78,6 +78,35 @@ inline bool vr4300_dc_step(Vr4300Device* vr) {
     return true;
 }
 
+// The coprocessor test of a floating-point operation in EX (false: the coprocessor-unusable exception was
+// taken), and its floating-point operand indices. With FR clear the odd registers are the upper halves of
+// the even ones.
+inline bool vr4300_fpu_operands(Vr4300Device* vr, u32 flags, u32 iw, u64& first, u64& second) {
+    const u64 status = vr4300_cp0(vr, Cp0::Status);
+    if (!(status & kStatusCU1)) {
+        vr4300_coprocessor_unusable_exception(vr);
+        return false;
+    }
+    const u64 pair_mask = (status & kStatusFR) ? ~u64{0} : ~u64{1};
+    if (flags & kDecodeFirstIsFs) first = kRegFpr + (mips_field::fs(iw) & pair_mask);
+    if (flags & kDecodeRtIsFt) second = kRegFpr + (second & pair_mask);
+    return true;
+}
+
+// The two operands as EX reads them: the result now in the writeback latch is seen by the two operands
+// only (instruction functions that read other entries see the committed values). Register 0 reads as zero
+// without a test: DC turns every result for it into 0 (vr4300_dc_copy).
+struct Vr4300Operands {
+    u64 a;
+    u64 b;
+};
+
+inline Vr4300Operands vr4300_read_operands(const Vr4300Device* vr, Vr4300Forward forward, u64 first, u64 second) {
+    const u64 ra = vr->regs[first];
+    const u64 rb = vr->regs[second];
+    return {first == forward.dest ? forward.result : ra, second == forward.dest ? forward.result : rb};
+}
+
 // kAfterAccess false: DC made no data access this cycle, so no load is ahead (the load-use interlock test
 // is left out) and the request kind is already none.
 template <bool kFaultAware, bool kAfterAccess = true>
@@ -89,21 +118,14 @@ inline bool vr4300_ex_step(Vr4300Device* vr, Vr4300Forward forward) {
         r.dest = 0;
         return true;
     }
-    const Vr4300OpFn fn = Vr4300OpTable[d.op.op_id];
+    const Vr4300OpFn fn = (kAfterAccess ? Vr4300OpTable : Vr4300PlainOpTable)[d.op.op_id];
     const u32 iw = d.iw;
     const u32 flags = d.op.flags;
     u64 first = d.op.first;
     u64 second = d.op.second;
-    if (flags & kDecodeFpu) [[unlikely]] {
-        u64 status = vr4300_cp0(vr, Cp0::Status);
-        if (!(status & kStatusCU1)) {
-            vr4300_coprocessor_unusable_exception(vr);
-            return false;
-        }
-        // With FR clear the odd registers are the upper halves of the even ones.
-        u64 pair_mask = (status & kStatusFR) ? ~u64{0} : ~u64{1};
-        if (flags & kDecodeFirstIsFs) first = kRegFpr + (mips_field::fs(iw) & pair_mask);
-        if (flags & kDecodeRtIsFt) second = kRegFpr + (second & pair_mask);
+    // Without an access in DC a floating-point operation does this in its entry of `Vr4300PlainOpTable`.
+    if (kAfterAccess && (flags & kDecodeFpu)) [[unlikely]] {
+        if (!vr4300_fpu_operands(vr, flags, iw, first, second)) return false;
     }
     // Load-use interlock: the instruction just ahead loaded a register this one reads.
     if (kAfterAccess && r.request.kind == kRequestLoad &&
@@ -113,16 +135,10 @@ inline bool vr4300_ex_step(Vr4300Device* vr, Vr4300Forward forward) {
         vr->regs[kRegResumeSlot] = kResumeFromEx;
         return false;
     }
-    // Forwarding: the result now in the writeback latch is seen by the two operands only (instruction
-    // functions that read other entries see the committed values). Register 0 reads as zero without a
-    // test: DC turns every result for it into 0 (vr4300_dc_copy).
-    const u64 ra = vr->regs[first];
-    const u64 rb = vr->regs[second];
-    const u64 a = first == forward.dest ? forward.result : ra;
-    const u64 b = second == forward.dest ? forward.result : rb;
+    const Vr4300Operands operands = vr4300_read_operands(vr, forward, first, second);
     r.dest = 0;
     if (kAfterAccess) r.request.kind = kRequestNone;
-    return fn(vr, iw, a, b) == 0;
+    return fn(vr, iw, operands.a, operands.b) == 0;
 }
 
 // An instruction-cache hit: the word was decoded when its line was filled. A nullified slot is the word
