@@ -14,7 +14,7 @@ u64 own_pc(Vr4300Device* vr) { return vr->result.common.pc; }
 
 void branch(Vr4300Device* vr, u32 iw, bool taken, bool likely) {
     if (taken)
-        vr->next_fetch_pc = own_pc(vr) + 4 + (simm(iw) << 2);
+        vr4300_jump(vr, own_pc(vr) + 4 + (simm(iw) << 2));
     else if (likely)
         vr4300_nullify_next_fetch(vr);
 }
@@ -47,7 +47,7 @@ int vr4300_op_bgtz_blez(Vr4300Device* vr, u32 iw, u64 rs, u64) {
 int vr4300_op_j_jal(Vr4300Device* vr, u32 iw, u64, u64) {
     u64 pc = own_pc(vr);
     u64 target = (pc & ~0x0FFFFFFFull) | (static_cast<u64>(iw & 0x03FFFFFF) << 2);
-    vr->next_fetch_pc = target;
+    vr4300_jump(vr, target);
     if (target == pc)
         vr4300_set_result(vr, kRegResumeSlot, kResumeIdle);
     else
@@ -56,7 +56,7 @@ int vr4300_op_j_jal(Vr4300Device* vr, u32 iw, u64, u64) {
 }
 
 int vr4300_op_jr_jalr(Vr4300Device* vr, u32 iw, u64 rs, u64) {
-    vr->next_fetch_pc = rs;
+    vr4300_jump(vr, rs);
     vr4300_set_result(vr, bit(iw, 0) ? rd(iw) : 0, own_pc(vr) + 8);
     return 0;
 }

@@ -101,10 +101,10 @@ int vr4300_op_dmtc0(Vr4300Device* vr, u32 iw, u64, u64 rt) { return cp0_write(vr
 int vr4300_op_eret(Vr4300Device* vr, u32, u64, u64) {
     u64& status = vr4300_cp0(vr, Cp0::Status);
     if (status & kStatusERL) {
-        vr->next_fetch_pc = vr4300_cp0(vr, Cp0::ErrorEPC);
+        vr4300_jump(vr, vr4300_cp0(vr, Cp0::ErrorEPC));
         status &= ~kStatusERL;
     } else {
-        vr->next_fetch_pc = vr4300_cp0(vr, Cp0::EPC);
+        vr4300_jump(vr, vr4300_cp0(vr, Cp0::EPC));
         status &= ~kStatusEXL;
     }
     status = sext32(static_cast<u32>(status));

@@ -28,7 +28,7 @@ void vr4300_enter_exception(Vr4300Device* vr, u64 cause, u64 status, u64 epc, u6
     vr4300_set_fetch_segment(vr, &EmptySegment);
     vr->result.segment = &EmptySegment;
     vr4300_cause_write(vr, cause & 0xFFFFFFFF, ~kCauseExternalLines);
-    vr->next_fetch_pc = ((status & kStatusBEV) ? kVectorBaseBev : kVectorBase) + vector_offset;
+    vr4300_jump(vr, ((status & kStatusBEV) ? kVectorBaseBev : kVectorBase) + vector_offset);
     vr->flush = 1;
     vr->stall_count = kStallException;
     vr4300_cp0(vr, Cp0::Status) = (status & 0xFFFFFFFF) | kStatusEXL;

@@ -211,7 +211,7 @@ int vr4300_op_ctc1(Vr4300Device* vr, u32 iw, u64, u64 rt_value) {
 int vr4300_op_bc1(Vr4300Device* vr, u32 iw, u64, u64) {
     const u32 condition = (fcr31_forwarded(vr) & kFcr31Condition) ? 1 : 0;
     if (condition == (field::rt(iw) & 1)) {
-        vr->next_fetch_pc = vr->result.common.pc + 4 + (sext16(static_cast<u16>(iw)) << 2);
+        vr4300_jump(vr, vr->result.common.pc + 4 + (sext16(static_cast<u16>(iw)) << 2));
     } else if (iw & 0x20000) {
         vr4300_nullify_next_fetch(vr);
     }

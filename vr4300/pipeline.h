@@ -201,10 +201,7 @@ inline bool vr4300_rf_step(Vr4300Device* vr) {
     }
     const InstrCacheLine& line = vr->icache[(pc >> 5) & 0x1FF];
     if (vr4300_icache_hits(line, p, cached)) [[likely]] {
-        if (!seg->mapped) {
-            f.line_pc = pc & ~u64{31};
-            f.line = &line;
-        }
+        if (!seg->mapped) f.line = &line;
         vr4300_rf_hit(d, line, pc);
         return true;
     }
@@ -214,20 +211,16 @@ inline bool vr4300_rf_step(Vr4300Device* vr) {
     return false;
 }
 
-// IC looks up the line of a pc that leaves the line of the last hit; on a hit it becomes that line, so
-// RF takes the word with no further test (whatever changes the line or the segment, or clears the keep
-// mask, before RF runs forgets it again; IC itself runs after RF has used the mask up). Through a mapped
-// segment or on a miss RF looks for itself.
+// IC looks up the line of a pc that enters a new line; on a hit it becomes the fetch line, so RF takes
+// the word with no further test (whatever changes the line or the segment, or clears the keep mask,
+// before RF runs forgets it again; IC itself runs after RF has used the mask up). Through a mapped
+// segment or on a miss there is none, and RF looks for itself.
 inline void vr4300_ic_find_line(Vr4300Device* vr, u64 pc) {
     Vr4300FetchLatch& f = vr->fetch;
     const SegmentDescriptor* seg = f.segment;
     const InstrCacheLine& line = vr->icache[(pc >> 5) & 0x1FF];
-    if (seg->mapped || !vr4300_icache_hits(line, static_cast<u32>(pc - seg->offset), seg->cached)) {
-        f.line = nullptr;
-        return;
-    }
-    f.line_pc = pc & ~u64{31};
-    f.line = &line;
+    const bool hit = !seg->mapped && vr4300_icache_hits(line, static_cast<u32>(pc - seg->offset), seg->cached);
+    f.line = hit ? &line : nullptr;
 }
 
 template <bool kFaultAware>
@@ -252,8 +245,9 @@ inline void vr4300_ic_step(Vr4300Device* vr) {
     const u64 pc = vr->next_fetch_pc;
     vr->next_fetch_pc = pc + 4;
     f.common.pc = pc;
-    // A pc in the line of the last hit lies in the fetch segment.
-    if ((pc & ~u64{31}) != f.line_pc) [[unlikely]] {
+    // Segments hold whole lines: a pc in the line IC last looked at lies in the fetch segment.
+    if (pc == f.check_pc) [[unlikely]] {
+        f.check_pc = (pc & ~u64{31}) + 32;
         if (pc - f.segment->start >= f.segment->length && !vr4300_refresh_fetch_segment(vr, pc)) {
             vr4300_stop_fetch(vr, pc);
             return;

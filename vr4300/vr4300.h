@@ -151,13 +151,13 @@ struct Vr4300FetchMissRequest {
 struct Vr4300FetchLatch {
     Vr4300LatchCommon common;  // pc: the address of the next word to fetch
     const SegmentDescriptor* segment;
-    // The instruction-cache line of the last hit through an unmapped segment, or of IC's look-up ahead of
-    // RF, by the virtual address of its first word (1 when there is none): a fetch from the same line is a
-    // hit without the segment and tag tests. Forgotten whenever `segment` changes, any instruction-cache
-    // line changes, or the keep mask is cleared. `line` is null when there is none or when IC's pc has left
-    // it without finding its own, so RF takes its word from `line` whenever it is set.
-    u64 line_pc;
+    // The instruction-cache line of the pc, from the last hit through an unmapped segment or from IC's
+    // look-up ahead of RF: RF takes its word from it with no segment or tag test. Null when there is none;
+    // forgotten whenever `segment` changes, any instruction-cache line changes, or the keep mask is cleared.
     const InstrCacheLine* line;
+    // The next pc at which IC looks up the segment and the line: the first word of the line after the one
+    // it last looked at, or the target of the last jump (vr4300_jump).
+    u64 check_pc;
 };
 
 // A 16-byte data-cache line: two big-endian doublewords, and the tag (physical bits 31-12, bit 0 valid,
@@ -213,11 +213,13 @@ struct Vr4300Device {
 
 inline u64& vr4300_cp0(Vr4300Device* vr, u32 n) { return vr->regs[kRegCp0 + n]; }
 
-constexpr u64 kNoFetchLine = 1;
+inline void vr4300_forget_fetch_line(Vr4300Device* vr) { vr->fetch.line = nullptr; }
 
-inline void vr4300_forget_fetch_line(Vr4300Device* vr) {
-    vr->fetch.line_pc = kNoFetchLine;
-    vr->fetch.line = nullptr;
+// Every fetch pc other than the next word's goes through here: branches, jumps, ERET and the exception
+// entries. IC looks up the segment and line of the new pc.
+inline void vr4300_jump(Vr4300Device* vr, u64 pc) {
+    vr->next_fetch_pc = pc;
+    vr->fetch.check_pc = pc;
 }
 
 // Every change of the fetch segment goes through here.
