@@ -108,9 +108,14 @@ public:
     [[gnu::always_inline]] static void store_combined(const CombinerCycle& c) {
         __m128i v;
         std::memcpy(&v, &c, sizeof v);
+        store_combined(v);
+    }
+    // The same from a cycle's lanes; returns what it wrote.
+    [[gnu::always_inline]] static __m128i store_combined(__m128i lanes) {
         const __m128i rgb = _mm_setr_epi32(-1, -1, -1, 0);
-        const __m128i out = _mm_or_si128(_mm_and_si128(_mm_srai_epi32(v, 8), rgb), _mm_andnot_si128(rgb, v));
+        const __m128i out = _mm_or_si128(_mm_and_si128(_mm_srai_epi32(lanes, 8), rgb), _mm_andnot_si128(rgb, lanes));
         std::memcpy(&rdp_globals.combiner.combined_color, &out, sizeof out);
+        return out;
     }
 
     // Both cycles of a pixel, as `rdp_combine_pixel_two_cycle`: cycle 0, the alpha-compare value from
@@ -196,3 +201,25 @@ private:
 
     Source inputs_[2][4];  // by cycle: sub A, sub B, multiplier, add
 };
+
+// `rdp_combiner_finish_pixel` of the last cycle from its lanes, where the modes fix the alpha rules off
+// (no chroma key, coverage times alpha or alpha from coverage): `combined_color` with one 16-byte
+// write, then the clamped colour channel by channel (by the table: as four lanes it costs the
+// SSE2 build more shuffles than it saves) and the pixel alpha. Other modes take the general one.
+template <PixelModes kModes>
+[[gnu::always_inline]] inline void rdp_combiner_finish_lanes(__m128i lanes, i32 alpha_dither, u32* coverage) {
+    if constexpr (kModes.alpha_rules != ModeUse::Off) {
+        rdp_combiner_finish_pixel<kModes>(CombinerVector::channels(lanes), 1, alpha_dither, coverage);
+    } else {
+        RdpGlobals& g = rdp_globals;
+        const CombinerCycle combined = CombinerVector::channels(CombinerVector::store_combined(lanes));
+        const i32* clamp = g.tables.Clamp9To8Table;
+        RdpColor& pixel = g.combiner.pixel_color;
+        pixel.r = clamp[combined.rgb[0] & 0x1FF];
+        pixel.g = clamp[combined.rgb[1] & 0x1FF];
+        pixel.b = clamp[combined.rgb[2] & 0x1FF];
+        pixel.a = rdp_add_alpha_dither(rdp_combiner_alpha_weight(combined.a), alpha_dither);
+        RdpColor& shade = g.span.shade_color;
+        shade.a = rdp_add_alpha_dither(shade.a, alpha_dither);
+    }
+}

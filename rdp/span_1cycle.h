@@ -18,7 +18,7 @@
 //   explicit TextureWork(i32 tile): constructed once per call, before the first line, with the
 //       primitive's tile; it keeps what lives from pixel to pixel and line to line (the texel-0 and
 //       texel-1 tiles, a held LOD fraction);
-//   Combiner: the combiner evaluation, OneCycleCombinerChannels or OneCycleCombinerVector;
+//   Combiner: the combiner evaluation and pixel finish, OneCycleCombinerChannels or OneCycleCombinerVector;
 //   void fetch(const SpanTexelContext& p): step 2 of every pixel, before the shade colour; it writes
 //       `texel0`, `texel1` and `lod_fraction` as its renderer requires.
 #pragma once
@@ -45,8 +45,14 @@ struct SpanTexelContext {
 
 // The one-cycle combiner (the second cycle's entries), by channel with the untextured modes' shortcut for
 // an input of the shade alone, or on four channels at once for the renderers whose inputs are texels.
+// Each evaluates the cycle and finishes the pixel (`rdp_combiner_finish_pixel`) with `finish`.
 struct OneCycleCombinerChannels : CombinerCycleInputs {
     OneCycleCombinerChannels() : CombinerCycleInputs(1) {}
+
+    template <PixelModes kModes>
+    [[gnu::always_inline]] void finish(const RdpColor& shade, i32 alpha_dither, u32* coverage) const {
+        rdp_combiner_finish_pixel<kModes>(evaluate(shade), 1, alpha_dither, coverage);
+    }
 };
 // The vector one takes A x C alone where the cycle is a product (texel 0 times shade, ...).
 // A product whose C is the shade takes it as step 3 wrote it, so that the compiler keeps it in a
@@ -55,12 +61,17 @@ struct OneCycleCombinerVector : CombinerVector {
     std::pair<const i32*, const i32*> product_operands = product_inputs(1);
     bool times_shade = product_operands.second == &rdp_globals.span.shade_color.r;
 
-    [[gnu::always_inline]] CombinerCycle evaluate(const RdpColor& shade) const {
-        if (!product_operands.first) return channels(evaluate_lanes(1));
+    [[gnu::always_inline]] __m128i evaluate(const RdpColor& shade) const {
+        if (!product_operands.first) return evaluate_lanes(1);
         __m128i a, c;
         std::memcpy(&a, product_operands.first, sizeof a);
         std::memcpy(&c, times_shade ? &shade.r : product_operands.second, sizeof c);
-        return channels(product(a, c));
+        return product(a, c);
+    }
+
+    template <PixelModes kModes>
+    [[gnu::always_inline]] void finish(const RdpColor& shade, i32 alpha_dither, u32* coverage) const {
+        rdp_combiner_finish_lanes<kModes>(evaluate(shade), alpha_dither, coverage);
     }
 };
 
@@ -292,7 +303,7 @@ void rdp_draw_spans_1cycle_pixels(i32 first_line, i32 last_line, i32 tile, i32 l
 
             // 4-7: dither values, the combiner, the pixel alpha rules and the shade alpha dither.
             walk.dither_values(p);
-            rdp_combiner_finish_pixel<kModes>(combiner.evaluate(shade), 1, walk.alpha_dither, &coverage);
+            combiner.template finish<kModes>(shade, walk.alpha_dither, &coverage);
 
             // 8-11: frame-buffer read, depth stage, alpha compare, coverage gate.
             u32 memory_coverage = 7;

@@ -393,7 +393,8 @@ TEST(RdpCombiner, FourChannelEvaluationEqualsThePerChannelOne) {
         // The one-cycle evaluation, with its product shortcut.
         const OneCycleCombinerVector one_cycle;
         products += one_cycle.product_operands.first != nullptr;
-        const CombinerCycle expected = rdp_combiner_evaluate(1), got = one_cycle.evaluate(g.span.shade_color);
+        const CombinerCycle expected = rdp_combiner_evaluate(1),
+                            got = CombinerVector::channels(one_cycle.evaluate(g.span.shade_color));
         for (int c = 0; c < 3; ++c) ASSERT_EQ(got.rgb[c], expected.rgb[c]) << "round " << round << " one-cycle";
         ASSERT_EQ(got.a, expected.a) << "round " << round << " one-cycle";
     }
@@ -417,5 +418,40 @@ TEST(RdpCombiner, FourChannelClampEqualsTheTable) {
             std::memcpy(out, &clamped, sizeof out);
             for (int c = 0; c < 4; ++c) ASSERT_EQ(out[c], table[in[c] & 0x1FF]) << std::hex << in[c];
         }
+    }
+}
+
+// The pixel finished from a cycle's lanes equals the general finish for modes without the alpha rules:
+// the pixel colour and alpha, the combined colour, the dithered shade alpha and the coverage, on random
+// cycles (every alpha near 255 among them) and dither values.
+TEST(RdpCombiner, FinishFromLanesEqualsTheGeneralOne) {
+    RdpMachine m;
+    std::mt19937 random(17);
+    auto same = [](const RdpColor& x, const RdpColor& y) {
+        return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a;
+    };
+    for (u32 round = 0; round < 20000; ++round) {
+        const i32 alpha = round % 4 == 0 ? 250 + static_cast<i32>(random() % 12) : static_cast<i32>(random() & 0x1FF);
+        const CombinerCycle c{{static_cast<i32>(random() & 0x1FFFF), static_cast<i32>(random() & 0x1FFFF),
+                               static_cast<i32>(random() & 0x1FFFF)},
+                              alpha};
+        const i32 dither = static_cast<i32>(random() & 0xFF), shade_alpha = static_cast<i32>(random() & 0x1FF);
+        const u32 start_coverage = random() % 9;
+
+        g.span.shade_color.a = shade_alpha;
+        u32 expected_coverage = start_coverage;
+        rdp_combiner_finish_pixel<kPlainModesZ>(c, 1, dither, &expected_coverage);
+        const RdpColor pixel = g.combiner.pixel_color, combined = g.combiner.combined_color, shade = g.span.shade_color;
+
+        g.combiner.pixel_color = g.combiner.combined_color = RdpColor{-1, -1, -1, -1};
+        g.span.shade_color.a = shade_alpha;
+        u32 coverage = start_coverage;
+        __m128i lanes;
+        std::memcpy(&lanes, &c, sizeof lanes);
+        rdp_combiner_finish_lanes<kPlainModesZ>(lanes, dither, &coverage);
+        ASSERT_TRUE(same(g.combiner.pixel_color, pixel)) << "round " << round;
+        ASSERT_TRUE(same(g.combiner.combined_color, combined)) << "round " << round;
+        ASSERT_EQ(g.span.shade_color.a, shade.a) << "round " << round;
+        ASSERT_EQ(coverage, expected_coverage) << "round " << round;
     }
 }
