@@ -280,13 +280,14 @@ bool vr4300_dc_access(Vr4300Device* vr) {
     const u64 va = q.vaddr;
     const u32 kind = q.kind;
     const SegmentDescriptor* seg = vr->result.segment;
-    const u64 watch = vr4300_cp0(vr, Cp0::WatchLo);
-    if (va - seg->start >= seg->length || seg->mapped || !seg->cached || kind > kRequestStore ||
-        (watch & 3 & kind) != 0) [[unlikely]]
+    // Kinds 4 and 5 (cache operations) have bit 2 set; loads and stores are the watch bits 0 and 1.
+    const u64 full_kinds = 4 | (vr4300_cp0(vr, Cp0::WatchLo) & 3);
+    if (va - seg->start >= seg->length || seg->mapped || !seg->cached || (kind & full_kinds) != 0) [[unlikely]]
         return dc_access_in_full(vr);
     const u32 p = static_cast<u32>(va - seg->offset);
     DataCacheLine* line = &vr->dcache[(va >> 4) & 0x1FF];
-    if (((line->tag & kCacheLineValid) == 0) | (((line->tag ^ p) & kCacheTagPage) != 0)) [[unlikely]]
+    // A valid line of the same page: the valid bit meets bit 0 of p set.
+    if (((line->tag ^ (p | kCacheLineValid)) & (kCacheTagPage | kCacheLineValid)) != 0) [[unlikely]]
         return dc_access_in_full(vr);
     if (vr->last_store) return cycle_after_store(vr);
     vr->last_store = kind == kRequestStore ? 1 : 0;
