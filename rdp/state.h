@@ -263,6 +263,14 @@ struct TextureImage {
     i32 width;    // 1-1024 texels
 };
 
+// TMEM's halfwords as RGBA 5:5:5:1 texels widened to four 16-bit channels (R, G, B, A), so that the
+// bilinear sampler reads a texel with one 8-byte load. A load invalidates it; the sampler that needs it
+// rebuilds it first.
+struct Rgba16View {
+    bool valid;
+    alignas(16) u16 texels[2048][4];
+};
+
 struct RdpTextureState {
     TileDescriptor tiles[8];
     TextureMemory tmem;
@@ -415,6 +423,7 @@ struct RdpGlobals {
     RdpDitherState dither;
     RdpCombinerState combiner;
     RdpLookupTables tables;
+    Rgba16View rgba16_view;  // last: the hot state keeps its places
 };
 
 extern RdpGlobals rdp_globals;

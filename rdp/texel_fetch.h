@@ -180,6 +180,37 @@ inline __m128i decode_rgba5551_pair(u32 h0, u32 h1) {
     return _mm_or_si128(widened, alpha);
 }
 
+// `Rgba16View` made valid: eight halfwords at a time decoded as `decode_rgba5551_pair` does.
+inline const Rgba16View& rgba16_view(RdpGlobals& g) {
+    Rgba16View& view = g.rgba16_view;
+    if (view.valid) return view;
+    const __m128i five = _mm_set1_epi16(31);
+    auto widen = [](__m128i f) { return _mm_or_si128(_mm_slli_epi16(f, 3), _mm_srli_epi16(f, 2)); };
+    for (u32 h = 0; h < 2048; h += 8) {
+        __m128i v;
+        std::memcpy(&v, g.texture.tmem.halfwords + h, sizeof v);
+        const __m128i r = widen(_mm_srli_epi16(v, 11));
+        const __m128i gr = widen(_mm_and_si128(_mm_srli_epi16(v, 6), five));
+        const __m128i b = widen(_mm_and_si128(_mm_srli_epi16(v, 1), five));
+        const __m128i a = _mm_and_si128(_mm_srai_epi16(_mm_slli_epi16(v, 15), 15), _mm_set1_epi16(255));
+        const __m128i rg_low = _mm_unpacklo_epi16(r, gr), ba_low = _mm_unpacklo_epi16(b, a);
+        const __m128i rg_high = _mm_unpackhi_epi16(r, gr), ba_high = _mm_unpackhi_epi16(b, a);
+        const __m128i texels[4] = {_mm_unpacklo_epi32(rg_low, ba_low), _mm_unpackhi_epi32(rg_low, ba_low),
+                                   _mm_unpacklo_epi32(rg_high, ba_high), _mm_unpackhi_epi32(rg_high, ba_high)};
+        std::memcpy(view.texels[h], texels, sizeof texels);
+    }
+    view.valid = true;
+    return view;
+}
+
+// Two texels of the view in the filter's interleaved form.
+inline __m128i view_pair(const Rgba16View& view, u32 h0, u32 h1) {
+    __m128i a, b;
+    a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(view.texels[h0 & 0x7FF]));
+    b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(view.texels[h1 & 0x7FF]));
+    return _mm_unpacklo_epi16(a, b);
+}
+
 template <Direct kKind>
 inline QuadLanes read_direct_quad(const RdpGlobals& g, const TileDescriptor& tile, u32 s0, u32 s1, const Row& r0,
                                   const Row& r1) {

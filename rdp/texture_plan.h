@@ -32,7 +32,6 @@ struct SamplePlan {
 
 namespace rdp_plan {
 
-using rdp_fetch::decode_rgba5551_pair;
 using rdp_fetch::Direct;
 using rdp_fetch::QuadLanes;
 using rdp_fetch::read_direct_quad;
@@ -194,10 +193,11 @@ void quad_run(const SamplePlan& plan, TexelRegister* out, const TexelRegister*, 
             _mm_store_si128(reinterpret_cast<__m128i*>(h[1]), index(row0, swap0, cs.index1));
             _mm_store_si128(reinterpret_cast<__m128i*>(h[2]), index(row1, swap1, cs.index0));
             _mm_store_si128(reinterpret_cast<__m128i*>(h[3]), index(row1, swap1, cs.index1));
-            const u16* tmem = g.texture.tmem.halfwords;
+            // The plan made the view valid.
+            const Rgba16View& view = g.rgba16_view;
             for (i32 lane = 0; lane < count; ++lane) {
-                filtered(lane, {decode_rgba5551_pair(tmem[h[0][lane]], tmem[h[1][lane]]),
-                                decode_rgba5551_pair(tmem[h[2][lane]], tmem[h[3][lane]])});
+                filtered(lane, {rdp_fetch::view_pair(view, h[0][lane], h[1][lane]),
+                                rdp_fetch::view_pair(view, h[2][lane], h[3][lane])});
             }
         } else {
             alignas(16) u32 s0[4], s1[4], t0[4], t1[4], r0[4], r1[4];
@@ -282,6 +282,7 @@ SamplePlan rdp_sample_plan(i32 tile) {
         const rdp_fetch::Direct kind = rdp_fetch::kDirectByFetchIndex[d.fetch_index & 31];
         fast = mode.sample_2x2 ? rdp_plan::specialised_for<true>(kind) : rdp_plan::specialised_for<false>(kind);
         if (mode.sample_2x2) run = rdp_plan::quad_run_for(kind);
+        if (mode.sample_2x2 && kind == rdp_fetch::Direct::Rgba16) rdp_fetch::rgba16_view(rdp_globals);
     }
     p.sample = fast ? fast : rdp_plan::general<kVariant>;
     p.run = run ? run : rdp_plan::one_by_one;

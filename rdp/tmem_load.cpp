@@ -50,6 +50,7 @@ void rdp_tmem_load(const LoadRectangle* rect) {
     const u32 command = (w[0] >> 24) & 0x3F;
     const i32 tile_index = static_cast<i32>((w[0] >> 16) & 7);
     const TileDescriptor& tile = g.texture.tiles[tile_index];
+    g.rgba16_view.valid = false;
 
     // 1. The load leaves its steps in the span setup, as a primitive would.
     const u32 s_step = (w[7] & 0xFFFF0000) | ((w[6] >> 21) << 5);

@@ -222,6 +222,16 @@ const Case kCases[] = {
          d.list.texture_rectangle(0, 4, 0, 4 << 2, 4 << 2, 8, 8, 0x400, 0x400);
      },
      {{1, 0, 0x000000E0}, {3, 3, 0x000000E0}}},
+    {"one-cycle, bilinear, a load between two rectangles: the second samples the new texel",
+     3,
+     false,
+     [](Draw& d) {
+         d.modes({.sample_2x2 = 1}).combine(add_1cycle(Cc::kTexel0, Cc::kTexel0)).rectangle(1 << 2, 1 << 2);
+         store_be16(d.m.rdram() + kTexture + 0x600, 0xF800);
+         d.list.set_texture_image(2, 1, kTexture + 0x600).set_tile(0, {.line = 1}).load_tile(0, 0, 0, 0, 0);
+         d.list.texture_rectangle(0, 4, 0, 2 << 2, 1 << 2, 0, 0, 0x400, 0x400);
+     },
+     {{0, 0, as_32bit(texel(0, 0))}, {1, 0, as_32bit(0xF800)}}},
     {"one-cycle LOD, 2 texels a pixel: level 1, tile 1", 3, false,
      [](Draw& d) {
          load_red_and_green(d);
