@@ -19,8 +19,9 @@
 //       primitive's tile; it keeps what lives from pixel to pixel and line to line (the texel-0 and
 //       texel-1 tiles, a held LOD fraction);
 //   Combiner: the combiner evaluation and pixel finish, OneCycleCombinerChannels or OneCycleCombinerVector;
-//   void fetch(const SpanTexelContext& p): step 2 of every pixel, before the shade colour; it writes
-//       `texel0`, `texel1` and `lod_fraction` as its renderer requires.
+//   void fetch(i32 j, const Context& context): step 2 of pixel j of the line, before the shade colour;
+//       it writes `texel0`, `texel1` and `lod_fraction` as its renderer requires, and calls
+//       `context()` for the pixel's `SpanTexelContext` when it needs more than j.
 #pragma once
 
 #include "rdp/blender.h"
@@ -81,6 +82,8 @@ struct SpanNoTexture {
     using Combiner = OneCycleCombinerChannels;
     explicit SpanNoTexture(i32) {}
     void fetch(const SpanTexelContext&) {}
+    template <class Context>
+    void fetch(i32, const Context&) {}
 };
 
 // The attribute accumulators of a line, all wrapping at 32 bits: R, G, B, A and S, T, W, Z, four to a
@@ -295,7 +298,7 @@ void rdp_draw_spans_1cycle_pixels(i32 first_line, i32 last_line, i32 tile, i32 l
             const u32 centre = info[1];
 
             // 2: the texture work.
-            texture.fetch(walk.texel_context(p));
+            texture.fetch(p.j, [&] { return walk.texel_context(p); });
 
             // 3: shade colour and z.
             const u32 z18 = rdp_span_shade_and_z(p.at, info);

@@ -71,7 +71,8 @@ struct AheadRun {
         end = begin + (left < kAheadPixels ? left : kAheadPixels);
         return end - begin;
     }
-    bool due(const SpanTexelContext& p) const { return p.j == 0 || p.j == end; }
+    bool due(const SpanTexelContext& p) const { return due(p.j); }
+    bool due(i32 j) const { return j == 0 || j == end; }
 };
 
 inline SpanTexelContext rdp_span_next_pixel(SpanTexelContext p) {
@@ -106,11 +107,13 @@ public:
 
     explicit OneCycleTexture(i32 tile) : tile_argument_(tile), tile0_(tile), tile1_(tile) {}
 
-    // Inline in the pixel loop; the work ahead, once per run, is a call.
-    [[gnu::always_inline]] void fetch(const SpanTexelContext& p) {
-        if (run_.due(p)) work_ahead(p);
+    // Inline in the pixel loop; the work ahead, once per run, is a call, and only it asks for the
+    // pixel's context.
+    template <class Context>
+    [[gnu::always_inline]] void fetch(i32 j, const Context& context) {
+        if (run_.due(j)) work_ahead(context());
         RdpGlobals& g = rdp_globals;
-        const i32 k = p.j - run_.begin;
+        const i32 k = j - run_.begin;
         g.texels.texel0 = texel0_[k];
         if constexpr (kTexels == OneCycleTexels::NextTexel) g.texels.texel1 = texel1_[k];
         if (g.mode.lod_needed) g.span.lod_fraction = fraction_[k];
