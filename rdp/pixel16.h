@@ -5,12 +5,13 @@
 #include "rdp/rdp.h"
 
 // The coverage a 16- or 32-bit pixel keeps, by coverage destination: clamp, wrap, full or keep.
+// Clamp, the usual one, is tested first.
 inline u32 rdp_pixel_final_coverage(i32 coverage_destination, i32 blend, u32 coverage, u32 memory_coverage) {
+    if (coverage_destination == 0) {  // clamp: a sum that reaches 8 (or falls to -1) keeps 7
+        const u32 sum = blend ? coverage + memory_coverage : coverage - 1;
+        return (sum & 8) ? 7 : sum & 7;
+    }
     switch (coverage_destination) {
-        case 0: {  // clamp: a sum that reaches 8 (or falls to -1) keeps 7
-            const u32 sum = blend ? coverage + memory_coverage : coverage - 1;
-            return (sum & 8) ? 7 : sum & 7;
-        }
         case 1: return (coverage + memory_coverage) & 7;  // wrap
         case 2: return 7;                                 // full
         default: return memory_coverage;                  // keep
