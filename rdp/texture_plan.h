@@ -108,9 +108,17 @@ struct AxisTexels {
     const __m128i unmirrored = _mm_cmpeq_epi32(_mm_and_si128(x, a.mirror), _mm_setzero_si128());
     return _mm_andnot_si128(_mm_xor_si128(x, unmirrored), a.keep);
 }
+// kWrapOnly: the tile neither clamps nor mirrors on either axis, so the texels are the relative
+// coordinate's integer part and the next, masked.
+template <bool kWrapOnly>
 [[gnu::always_inline]] inline AxisTexels axis_texels(__m128i v, const AxisLanes& a) {
     const __m128i shifted = _mm_sra_epi32(_mm_sll_epi32(v, a.left), a.right);
     const __m128i relative = _mm_sub_epi32(shifted, a.origin);
+    if constexpr (kWrapOnly) {
+        const __m128i index = _mm_srai_epi32(relative, 5);
+        return {_mm_and_si128(index, a.keep), _mm_and_si128(_mm_add_epi32(index, _mm_set1_epi32(1)), a.keep),
+                _mm_and_si128(relative, _mm_set1_epi32(0x1F))};
+    }
     const __m128i low = _mm_and_si128(a.clamp, _mm_srai_epi32(_mm_slli_epi32(relative, 15), 31));
     const __m128i high = _mm_andnot_si128(low, _mm_and_si128(a.clamp, _mm_cmpgt_epi32(shifted, a.far)));
     const __m128i edge = _mm_or_si128(low, high);
@@ -148,7 +156,7 @@ struct AxisTexels {
 
 // The 2 x 2 pipeline of `specialised` four pixels at a time: the coordinates, the rows and the weights
 // on four lanes, then each pixel's quad fetched and filtered.
-template <Direct kKind>
+template <Direct kKind, bool kWrapOnly>
 void quad_run(const SamplePlan& plan, TexelRegister* out, const TexelRegister*, const i32* s, const i32* t, i32 n) {
     const RdpGlobals& g = rdp_globals;
     const TileDescriptor& d = g.texture.tiles[plan.tile];
@@ -163,7 +171,7 @@ void quad_run(const SamplePlan& plan, TexelRegister* out, const TexelRegister*, 
         __m128i sv, tv;
         std::memcpy(&sv, s + k, sizeof sv);
         std::memcpy(&tv, t + k, sizeof tv);
-        const AxisTexels cs = axis_texels(sv, as), ct = axis_texels(tv, at);
+        const AxisTexels cs = axis_texels<kWrapOnly>(sv, as), ct = axis_texels<kWrapOnly>(tv, at);
         alignas(16) u32 w01[4], w23[4];
         __m128i weights01, weights23;
         filter_weights(cs.fraction, ct.fraction, plan.mid_texel, &weights01, &weights23);
@@ -232,17 +240,18 @@ SampleFn specialised_for(Direct kind) {
     }
 }
 
-inline SampleRunFn quad_run_for(Direct kind) {
+template <bool kWrapOnly>
+SampleRunFn quad_run_for(Direct kind) {
     switch (kind) {
-        case Direct::Nibble17: return quad_run<Direct::Nibble17>;
-        case Direct::NibbleCi: return quad_run<Direct::NibbleCi>;
-        case Direct::NibbleIa: return quad_run<Direct::NibbleIa>;
-        case Direct::Byte: return quad_run<Direct::Byte>;
-        case Direct::ByteIa: return quad_run<Direct::ByteIa>;
-        case Direct::Rgba16: return quad_run<Direct::Rgba16>;
-        case Direct::Rgba32: return quad_run<Direct::Rgba32>;
-        case Direct::Halfword: return quad_run<Direct::Halfword>;
-        case Direct::Ia16: return quad_run<Direct::Ia16>;
+        case Direct::Nibble17: return quad_run<Direct::Nibble17, kWrapOnly>;
+        case Direct::NibbleCi: return quad_run<Direct::NibbleCi, kWrapOnly>;
+        case Direct::NibbleIa: return quad_run<Direct::NibbleIa, kWrapOnly>;
+        case Direct::Byte: return quad_run<Direct::Byte, kWrapOnly>;
+        case Direct::ByteIa: return quad_run<Direct::ByteIa, kWrapOnly>;
+        case Direct::Rgba16: return quad_run<Direct::Rgba16, kWrapOnly>;
+        case Direct::Rgba32: return quad_run<Direct::Rgba32, kWrapOnly>;
+        case Direct::Halfword: return quad_run<Direct::Halfword, kWrapOnly>;
+        case Direct::Ia16: return quad_run<Direct::Ia16, kWrapOnly>;
         default: return nullptr;
     }
 }
@@ -281,7 +290,8 @@ SamplePlan rdp_sample_plan(i32 tile) {
     if (simple) {
         const rdp_fetch::Direct kind = rdp_fetch::kDirectByFetchIndex[d.fetch_index & 31];
         fast = mode.sample_2x2 ? rdp_plan::specialised_for<true>(kind) : rdp_plan::specialised_for<false>(kind);
-        if (mode.sample_2x2) run = rdp_plan::quad_run_for(kind);
+        const bool wrap_only = !p.clamp_s && !p.clamp_t && !p.mirror_s && !p.mirror_t;
+        if (mode.sample_2x2) run = wrap_only ? rdp_plan::quad_run_for<true>(kind) : rdp_plan::quad_run_for<false>(kind);
         if (mode.sample_2x2 && kind == rdp_fetch::Direct::Rgba16) rdp_fetch::rgba16_view(rdp_globals);
     }
     p.sample = fast ? fast : rdp_plan::general<kVariant>;
