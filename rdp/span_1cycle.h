@@ -81,7 +81,6 @@ struct SpanNoTexture {
     static constexpr bool kReadsCoordinates = false;
     using Combiner = OneCycleCombinerChannels;
     explicit SpanNoTexture(i32) {}
-    void fetch(const SpanTexelContext&) {}
     template <class Context>
     void fetch(i32, const Context&) {}
 };

@@ -92,7 +92,7 @@ struct TwoCyclePipeline : SpanPipelineReader<&RdpPixelState::pixel_read_2cycle_r
             first_line, last_line, left_major, [&](const SpanPixel& p, const u8* info) __attribute__((always_inline)) {
                 // 1-3. Coverage, texels, shade and z.
                 u32 coverage = info[0];
-                texture.fetch(walk.texel_context(p));
+                texture.fetch(p.j, [&] { return walk.texel_context(p); });
                 const u32 z = rdp_span_shade_and_z(p.at, info);
 
                 // 4-6. Dither values, both combiner cycles, the frame-buffer read.

@@ -71,7 +71,6 @@ struct AheadRun {
         end = begin + (left < kAheadPixels ? left : kAheadPixels);
         return end - begin;
     }
-    bool due(const SpanTexelContext& p) const { return due(p.j); }
     bool due(i32 j) const { return j == 0 || j == end; }
 };
 
@@ -257,10 +256,13 @@ struct TwoCycleTexture {
     explicit TwoCycleTexture(i32 tile)
         : tile_argument(tile), first(tile), second((tile + 1) & 7), next_first(tile), next_second((tile + 1) & 7) {}
 
-    void fetch(const SpanTexelContext& context) {
-        if (run.due(context)) work_ahead(context);
+    // Inline in the pixel loop; the work ahead, once per run, is a call, and only it asks for the
+    // pixel's context.
+    template <class Context>
+    [[gnu::always_inline]] void fetch(i32 j, const Context& context) {
+        if (run.due(j)) work_ahead(context());
         RdpTexelState& texels = rdp_globals.texels;
-        const i32 k = context.j - run.begin;
+        const i32 k = j - run.begin;
         texels.texel0 = texel0[k];
         if constexpr (kSecondTexel) texels.texel1 = texel1[k];
         if constexpr (kTexels == TwoCycleTexels::NextTexel) texels.next_texel = next_texel[k];
@@ -268,7 +270,7 @@ struct TwoCycleTexture {
     }
 
 private:
-    void work_ahead(SpanTexelContext p) {
+    [[gnu::noinline]] void work_ahead(SpanTexelContext p) {
         const bool lod_needed = rdp_globals.mode.lod_needed;
         const i32 n = run.start(p);
         second_run.begin = run.begin;
