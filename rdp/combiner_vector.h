@@ -37,6 +37,10 @@
     return _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, _mm_setzero_si128()), _mm_setzero_si128());
 }
 
+// The end of the last cycle from its lanes (below).
+template <PixelModes kModes>
+void rdp_combiner_finish_lanes(__m128i lanes, i32 alpha_dither, u32* coverage);
+
 class CombinerVector {
 public:
     // The inputs as the table holds them now.
@@ -60,9 +64,14 @@ public:
     }
 
     // The same as R, G, B and alpha lanes.
-    [[gnu::always_inline]] __m128i evaluate_lanes(u32 k) const {
-        const __m128i a = rdp_sign_extend9(load(inputs_[k][0])), b = rdp_sign_extend9(load(inputs_[k][1]));
-        const __m128i c = load(inputs_[k][2]), d = rdp_sign_extend9(load(inputs_[k][3]));
+    [[gnu::always_inline]] __m128i evaluate_lanes(u32 k) const { return evaluate_lanes(k, nullptr); }
+
+    // The same where `combined` holds what `combined_color` holds: an input of the whole combined colour
+    // takes it from there rather than from memory, so that cycle 1 does not wait for cycle 0's store.
+    [[gnu::always_inline]] __m128i evaluate_lanes(u32 k, const __m128i* combined) const {
+        const __m128i a = rdp_sign_extend9(load(inputs_[k][0], combined));
+        const __m128i b = rdp_sign_extend9(load(inputs_[k][1], combined));
+        const __m128i c = load(inputs_[k][2], combined), d = rdp_sign_extend9(load(inputs_[k][3], combined));
         const __m128i factor = _mm_srai_epi32(_mm_slli_epi32(c, 23), 23);
         // 16-bit pairs (A - B, D) and (C, 256): one multiply-add gives (A - B) x C + D x 256.
         const __m128i low = _mm_set1_epi32(0xFFFF);
@@ -126,8 +135,9 @@ public:
         RdpGlobals& g = rdp_globals;
         const RenderMode& mode = g.mode;
         RdpCombinerState& combiner = g.combiner;
-        const CombinerCycle first = evaluate(0);
+        const __m128i first_lanes = evaluate_lanes(0);
         if (rdp_mode_on(kModes.alpha_compare, mode.alpha_compare_enable)) {
+            const CombinerCycle first = channels(first_lanes);
             const bool key = rdp_mode_on(kModes.alpha_rules, mode.key_enable);
             if (key) combiner.key_alpha = rdp_chroma_key(first);
             const i32 p = rdp_combiner_alpha_weight(first.a);
@@ -144,13 +154,13 @@ public:
             }
             *alpha_compare_value = value;
         }
-        store_combined(first);
+        const __m128i combined = store_combined(first_lanes);
 
         RdpTexelState& texels = g.texels;
         texels.texel0 = texels.texel1;
         texels.texel1 = texels.next_texel;
 
-        rdp_combiner_finish_pixel<kModes>(evaluate(1), 1, alpha_dither, coverage);
+        rdp_combiner_finish_lanes<kModes>(evaluate_lanes(1, &combined), alpha_dither, coverage);
     }
 
 private:
@@ -173,21 +183,27 @@ private:
         const i32* alpha;
         Colour colour;
         bool alpha_in_place;  // the colour's read already holds the alpha
+        bool combined;        // the whole combined colour
     };
 
     static Source source(const i32* r, const i32* g, const i32* b, const i32* alpha) {
-        Source s{r, g, b, alpha, Colour::Apart, false};
+        Source s{r, g, b, alpha, Colour::Apart, false, r == &rdp_globals.combiner.combined_color.r};
         if (g == r + 1 && b == r + 2) {
             s.colour = Colour::Register;  // R, G, B and the value after them: 16 bytes of one record
             s.alpha_in_place = alpha == r + 3;
+            s.combined = s.combined && s.alpha_in_place;
         } else if (g == r && b == r) {
             s.colour = Colour::Value;
             s.alpha_in_place = alpha == r;
+            s.combined = false;
+        } else {
+            s.combined = false;
         }
         return s;
     }
 
-    [[gnu::always_inline]] static __m128i load(const Source& s) {
+    [[gnu::always_inline]] static __m128i load(const Source& s, const __m128i* combined) {
+        if (combined && s.combined) return *combined;
         __m128i v;
         switch (s.colour) {
             case Colour::Register: std::memcpy(&v, s.r, sizeof v); break;

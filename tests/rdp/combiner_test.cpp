@@ -390,6 +390,12 @@ TEST(RdpCombiner, FourChannelEvaluationEqualsThePerChannelOne) {
             for (int c = 0; c < 3; ++c) ASSERT_EQ(got.rgb[c], expected.rgb[c]) << "round " << round << " cycle " << k;
             ASSERT_EQ(got.a, expected.a) << "round " << round << " cycle " << k;
         }
+        // Cycle 1 after cycle 0's result went to `combined_color`, handed the stored value in a register.
+        const __m128i combined = CombinerVector::store_combined(vector.evaluate_lanes(0));
+        const CombinerCycle after = rdp_combiner_evaluate(1),
+                            handed = CombinerVector::channels(vector.evaluate_lanes(1, &combined));
+        for (int c = 0; c < 3; ++c) ASSERT_EQ(handed.rgb[c], after.rgb[c]) << "round " << round << " handed over";
+        ASSERT_EQ(handed.a, after.a) << "round " << round << " handed over";
         // The one-cycle evaluation, with its product shortcut.
         const OneCycleCombinerVector one_cycle;
         products += one_cycle.product_operands.first != nullptr;
