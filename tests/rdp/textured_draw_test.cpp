@@ -152,6 +152,14 @@ std::vector<Pixel> every(u32 w, u32 h, const std::function<u32(u32, u32)>& value
 
 u32 min3(u32 x) { return x < 3 ? x : 3; }
 
+// An 80 x 2 texture rectangle (right edge 80.0) stepping about a third of a texel a pixel over the 4 x 4
+// texture repeating every 4 texels in s, through a renderer that fetches each next pixel's texels ahead
+// and shows the pixel's own texel 0: texel(floor(x DsDx) mod 4, y) all along the line.
+constexpr u32 kThirdStep = 0x155;
+std::vector<Pixel> along_repeating_line() {
+    return every(80, 2, [](u32 x, u32 y) { return texel(((x * kThirdStep) >> 10) & 3, y) | 1u; });
+}
+
 // An RGBA16 texel as a fully covered 32-bit pixel.
 u32 as_32bit(u16 t) {
     auto expand = [](u32 v) { return (v << 3) | (v >> 2); };
@@ -328,6 +336,20 @@ const Case kCases[] = {
          d.modes(kTwoCycle).combine(add_2cycle(Cc::kTexel0, Cc::kTexel0, Cc::kTexel1, Cc::kTexel1)).rectangle();
      },
      every(4, 4, [](u32 x, u32 y) { return texel(min3(x + 1), y) | 1u; })},
+    {"one-cycle next texel, 80 x 2, a third of a texel a pixel, repeating: texel 0 is the last texel 1", 2, false,
+     [](Draw& d) {
+         d.list.set_tile(0, {.line = 1, .mask_s = 2});
+         d.modes(kOneCycle).combine(add_1cycle(Cc::kTexel0, Cc::kTexel1)).rectangle(80 << 2, 2 << 2, 0, 0, kThirdStep);
+     },
+     along_repeating_line()},
+    {"two-cycle next texel, the same: texel 0 is the last pixel's next texel", 2, false,
+     [](Draw& d) {
+         d.list.set_tile(0, {.line = 1, .mask_s = 2});
+         d.modes(kTwoCycle)
+             .combine(add_2cycle(Cc::kTexel0, Cc::kTexel0, Cc::kCombined, Cc::kTexel1))
+             .rectangle(80 << 2, 2 << 2, 0, 0, kThirdStep);
+     },
+     along_repeating_line()},
     {"two-cycle next texel, 16 x 2: the last pixel of the first line does not look into the next",
      2,
      true,
