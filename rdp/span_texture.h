@@ -54,7 +54,7 @@ inline i32 rdp_span_integer(u32 v) { return static_cast<i16>(v >> 16); }
 // coverage. So the texture work runs a few pixels ahead of the pixel loop: at the line's start and each
 // time the loop catches up it works out the next `kAheadPixels` pixels' texels in order, each sampling
 // step over all of them at once, and the loop's `fetch` hands a pixel its results.
-inline constexpr i32 kAheadPixels = 16;
+inline constexpr i32 kAheadPixels = 32;
 static_assert(kAheadPixels % 4 == 0, "the sampler and the level of detail work four pixels at a time");
 
 // The pixels worked out ahead: their places in the line and their coordinates on the way to the sampler,
