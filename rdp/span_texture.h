@@ -12,7 +12,7 @@
 // with its x and y neighbours.
 //
 // Each is a `TextureWork` of the renderer templates (rdp/span_1cycle.h): constructed once per primitive
-// with its tile, then `fetch` at step 2 of every pixel.
+// with its tile, then `fetch` at step 2 of every pixel, which works out runs of pixels ahead (below).
 #pragma once
 
 #include "rdp/span_1cycle.h"

@@ -5,7 +5,9 @@
 // and a copy of the pipeline compiled for the tile's decoder and the sampling mode. The common cases
 // (bilinear or point sampling with the cycle's bilerp flag set, no palette, no YUV tile, no
 // `convert_one`) get such a copy; every other case runs the general pipeline of rdp/texture_sample.h.
-// Both give the same texels.
+// Both give the same texels. A plan also samples runs of pixels: the bilinear copies take four pixels'
+// coordinates, rows and weights on the lanes of a vector (an RGBA16 tile reading `Rgba16View`), the
+// others one pixel after another.
 #pragma once
 
 #include "rdp/texture_sample.h"
