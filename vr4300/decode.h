@@ -27,6 +27,16 @@ enum Vr4300OpId : u32 {
 };
 constexpr u32 kVr4300OpCount = 185;
 
+// The cases of EX's switch: 0 for an operation called through `Vr4300OpTable`.
+enum Vr4300InlineCase : u8 {
+    kInlineNone = 0,
+#define VR4300_INLINE_CASE(fn) kInline_##fn,
+    VR4300_INLINE_OP_FUNCTIONS(VR4300_INLINE_CASE)
+#undef VR4300_INLINE_CASE
+        kInlineEnd,
+};
+constexpr u8 kInlineLast = kInlineEnd - 1;
+
 // Decode groups and the first entry of each in the second table.
 constexpr u16 kGroupSpecial = 0x000;
 constexpr u16 kGroupRegimm = 0x040;
@@ -45,6 +55,7 @@ extern const std::array<Vr4300OpFn, kVr4300OpCount> Vr4300OpTable;
 // (decode flag kDecodeFpu) replaced by vr4300_op_fpu_entry, which makes the coprocessor test and the
 // floating-point operand reads that EX makes itself after an access.
 extern const std::array<Vr4300OpFn, kVr4300OpCount> Vr4300PlainOpTable;
+extern const std::array<u8, kVr4300OpCount> Vr4300InlineCaseTable;  // by operation id
 int vr4300_op_fpu_entry(Vr4300Device* vr, u32 iw, u64 rs, u64 rt);  // vr4300/pipeline.cpp
 
 inline DecodedOp vr4300_decode(u32 iw) {
@@ -56,12 +67,12 @@ static_assert(kVr4300OpCount <= 256, "operation ids fit Vr4300DecodedWord::op_id
 
 inline Vr4300DecodedWord vr4300_decode_word(u32 iw) {
     const DecodedOp op = vr4300_decode(iw);
-    return {static_cast<u8>(op.op_id), static_cast<u8>(mips_field::rs(iw)), static_cast<u8>(mips_field::rt(iw)), 0,
-            op.flags};
+    return {static_cast<u8>(op.op_id), static_cast<u8>(mips_field::rs(iw)), static_cast<u8>(mips_field::rt(iw)),
+            Vr4300InlineCaseTable[op.op_id], op.flags};
 }
 
 // The decoded form of the word 0 (SLL $0, $0, 0).
-inline constexpr Vr4300DecodedWord kDecodedZeroWord = {kOp_SLL, 0, 0, 0, 0x10};
+inline constexpr Vr4300DecodedWord kDecodedZeroWord = {kOp_SLL, 0, 0, kInline_sll_sllv, 0x10};
 
 #define VR4300_DECLARE_OP(fn) int vr4300_op_##fn(Vr4300Device* vr, u32 iw, u64 rs, u64 rt);
 VR4300_OP_FUNCTIONS(VR4300_DECLARE_OP)

@@ -1,7 +1,7 @@
 // Integer arithmetic, logic, shifts, multiply and divide, and the HI/LO moves. All arithmetic is on
 // 64-bit registers; the 32-bit forms sign-extend their 32-bit result. Nothing traps: ADD, SUB, ADDI, DADD,
 // DSUB and DADDI behave as their unsigned twins, and a zero divisor gives what the divider's steps leave.
-#include "vr4300/ops.h"
+#include "vr4300/inline_ops.h"
 
 using namespace mips_field;
 
@@ -21,29 +21,8 @@ u64 signed_quotient_by_zero(i64 dividend) { return dividend < 0 ? 1 : kQuotientB
 
 int vr4300_op_ignored(Vr4300Device*, u32, u64, u64) { return 0; }
 
-int vr4300_op_addiu(Vr4300Device* vr, u32 iw, u64 rs, u64) {
-    vr4300_set_result(vr, rt(iw), sext32(static_cast<u32>(rs + simm(iw))));
-    return 0;
-}
-
-// LUI adds its immediate shifted left 16 to the rs operand, as ADDIU adds its own (rs is 0 in LUI).
-int vr4300_op_lui(Vr4300Device* vr, u32 iw, u64 rs, u64) {
-    vr4300_set_result(vr, rt(iw), sext32(static_cast<u32>(rs + (simm(iw) << 16))));
-    return 0;
-}
-
 int vr4300_op_addi(Vr4300Device* vr, u32 iw, u64 rs, u64) {
     vr4300_set_result(vr, rt(iw), sext32(static_cast<u32>(rs + simm(iw))));
-    return 0;
-}
-
-int vr4300_op_addu(Vr4300Device* vr, u32 iw, u64 rs, u64 rt_value) {
-    vr4300_set_result(vr, rd(iw), sext32(static_cast<u32>(rs + rt_value)));
-    return 0;
-}
-
-int vr4300_op_subu(Vr4300Device* vr, u32 iw, u64 rs, u64 rt_value) {
-    vr4300_set_result(vr, rd(iw), sext32(static_cast<u32>(rs - rt_value)));
     return 0;
 }
 
@@ -72,31 +51,6 @@ int vr4300_op_dadd_dsub(Vr4300Device* vr, u32 iw, u64 rs, u64 rt_value) {
     return bit(iw, 1) ? vr4300_op_dsubu(vr, iw, rs, rt_value) : vr4300_op_daddu(vr, iw, rs, rt_value);
 }
 
-int vr4300_op_and_reg(Vr4300Device* vr, u32 iw, u64 rs, u64 rt_value) {
-    vr4300_set_result(vr, rd(iw), rs & rt_value);
-    return 0;
-}
-
-int vr4300_op_or_reg(Vr4300Device* vr, u32 iw, u64 rs, u64 rt_value) {
-    vr4300_set_result(vr, rd(iw), rs | rt_value);
-    return 0;
-}
-
-int vr4300_op_xor_reg(Vr4300Device* vr, u32 iw, u64 rs, u64 rt_value) {
-    vr4300_set_result(vr, rd(iw), rs ^ rt_value);
-    return 0;
-}
-
-int vr4300_op_andi(Vr4300Device* vr, u32 iw, u64 rs, u64) {
-    vr4300_set_result(vr, rt(iw), rs & imm(iw));
-    return 0;
-}
-
-int vr4300_op_ori(Vr4300Device* vr, u32 iw, u64 rs, u64) {
-    vr4300_set_result(vr, rt(iw), rs | imm(iw));
-    return 0;
-}
-
 int vr4300_op_xori(Vr4300Device* vr, u32 iw, u64 rs, u64) {
     vr4300_set_result(vr, rt(iw), rs ^ imm(iw));
     return 0;
@@ -104,16 +58,6 @@ int vr4300_op_xori(Vr4300Device* vr, u32 iw, u64 rs, u64) {
 
 int vr4300_op_nor(Vr4300Device* vr, u32 iw, u64 rs, u64 rt_value) {
     vr4300_set_result(vr, rd(iw), ~(rs | rt_value));
-    return 0;
-}
-
-int vr4300_op_slt(Vr4300Device* vr, u32 iw, u64 rs, u64 rt_value) {
-    vr4300_set_result(vr, rd(iw), static_cast<i64>(rs) < static_cast<i64>(rt_value) ? 1 : 0);
-    return 0;
-}
-
-int vr4300_op_sltu(Vr4300Device* vr, u32 iw, u64 rs, u64 rt_value) {
-    vr4300_set_result(vr, rd(iw), rs < rt_value ? 1 : 0);
     return 0;
 }
 
@@ -127,26 +71,8 @@ int vr4300_op_sltiu(Vr4300Device* vr, u32 iw, u64 rs, u64) {
     return 0;
 }
 
-// SLL and SLLV share the count (RS & 31) + sa: SLL has rs 0, SLLV has sa 0. SYNC is SLL with rd 0.
-int vr4300_op_sll_sllv(Vr4300Device* vr, u32 iw, u64 rs, u64 rt_value) {
-    u32 n = (rs & 31) + sa(iw);
-    u32 shifted = n >= 32 ? 0 : static_cast<u32>(rt_value) << n;
-    vr4300_set_result(vr, rd(iw), sext32(shifted));
-    return 0;
-}
-
-int vr4300_op_srl(Vr4300Device* vr, u32 iw, u64, u64 rt_value) {
-    vr4300_set_result(vr, rd(iw), sext32(static_cast<u32>(rt_value) >> sa(iw)));
-    return 0;
-}
-
 int vr4300_op_srlv(Vr4300Device* vr, u32 iw, u64 rs, u64 rt_value) {
     vr4300_set_result(vr, rd(iw), sext32(static_cast<u32>(rt_value) >> (rs & 31)));
-    return 0;
-}
-
-int vr4300_op_sra(Vr4300Device* vr, u32 iw, u64, u64 rt_value) {
-    vr4300_set_result(vr, rd(iw), sext32(static_cast<u32>(static_cast<i32>(rt_value) >> sa(iw))));
     return 0;
 }
 
@@ -257,11 +183,6 @@ int vr4300_op_ddivu(Vr4300Device* vr, u32, u64 rs, u64 rt_value) {
         vr->regs[kRegHi] = rs;
     }
     return vr4300_multi_cycle(vr, kDdivCycles);
-}
-
-int vr4300_op_mfhi_mflo(Vr4300Device* vr, u32 iw, u64, u64) {
-    vr4300_set_result(vr, rd(iw), vr->regs[bit(iw, 1) ? kRegLo : kRegHi]);
-    return 0;
 }
 
 int vr4300_op_mthi_mtlo(Vr4300Device* vr, u32 iw, u64 rs, u64) {

@@ -3,42 +3,13 @@
 // address and performs the access through the data cache or, uncached, on the bus. One merge formula
 // serves every load and one every store, so the unaligned forms need no code of their own in DC.
 #include "core/bus.h"
-#include "vr4300/ops.h"
+#include "vr4300/inline_ops.h"
 
 using namespace mips_field;
 
 namespace {
 
 constexpr u64 kAll = ~0ull;
-constexpr u32 kWordContainer = 32;
-constexpr u32 kDoublewordContainer = 0;
-
-Vr4300MemRequest& request(Vr4300Device* vr) { return vr->result.request; }
-
-void load(Vr4300Device* vr, u64 vaddr, u64 load_mask, u32 width, u32 size, u32 dest, u64 base, u32 result_shift) {
-    Vr4300MemRequest& q = request(vr);
-    q.vaddr = vaddr;
-    q.data = load_mask;
-    q.store_mask = 0;
-    q.width_shift = width;
-    q.kind = kRequestLoad;
-    q.size = size;
-    q.result_shift = result_shift;
-    vr->result.result = base;
-    vr->result.dest = dest;
-}
-
-void store(Vr4300Device* vr, u64 vaddr, u64 data, u64 mask, u32 width, u32 size) {
-    Vr4300MemRequest& q = request(vr);
-    q.vaddr = vaddr;
-    q.data = data;
-    q.store_mask = mask;
-    q.width_shift = width;
-    q.kind = kRequestStore;
-    q.size = size;
-}
-
-u64 address(u32 iw, u64 rs) { return rs + simm(iw); }
 
 // A loaded field merges into the kept bits of the old register; a load to register 0 leaves 0, the value
 // its write-back latch must hold (EX forwards it).
@@ -54,7 +25,7 @@ u64 extract(const Vr4300MemRequest& q, u64 aligned) {
 }
 
 void uncached_access(Vr4300Device* vr, u32 p) {
-    Vr4300MemRequest& q = request(vr);
+    Vr4300MemRequest& q = vr4300_request(vr);
     Device* device = vr->device;
     if (q.kind == kRequestLoad) {
         u64 aligned;
@@ -80,7 +51,7 @@ void uncached_access(Vr4300Device* vr, u32 p) {
 }
 
 void cached_hit(Vr4300Device* vr, DataCacheLine* line, u32 p) {
-    Vr4300MemRequest& q = request(vr);
+    Vr4300MemRequest& q = vr4300_request(vr);
     u64& w = line->data[(p >> 3) & 1];
     if (q.kind == kRequestLoad) {
         merge_loaded(vr, extract(q, w << ((p & 7) * 8)));
@@ -93,75 +64,58 @@ void cached_hit(Vr4300Device* vr, DataCacheLine* line, u32 p) {
 
 }  // namespace
 
-// LB, LH, LW, LBU, LHU, LWU and SB, SH, SW: opcode bit 3 tells stores, bits 0-1 the size, bits 0-2 the
-// zero extension of the unsigned loads.
-int vr4300_op_load_store(Vr4300Device* vr, u32 iw, u64 rs, u64 rt_value) {
-    static constexpr u64 kLoadMask[8] = {kAll, kAll, 0, kAll, 0xFF, 0xFFFF, 0, 0xFFFFFFFF};
-    u32 op = iw >> 26;
-    u64 a = address(iw, rs);
-    u32 size_shift = (3 - (op & 3)) * 8;
-    if (bit(iw, 29)) {
-        u32 j = a & 3;
-        store(vr, a & ~3ull, (rt_value << size_shift) >> (j * 8), (0xFFFFFFFFu << size_shift) >> (j * 8),
-              kWordContainer, (op & 3) + 1);
-        return 0;
-    }
-    load(vr, a, kLoadMask[op & 7], kWordContainer, (op & 3) + 1, rt(iw), 0, 0);
-    return 0;
-}
-
 int vr4300_op_ld_sd(Vr4300Device* vr, u32 iw, u64 rs, u64 rt_value) {
-    u64 a = address(iw, rs);
+    u64 a = vr4300_address(iw, rs);
     if (bit(iw, 29))
-        store(vr, a, rt_value, kAll, kDoublewordContainer, 8);
+        vr4300_request_store(vr, a, rt_value, kAll, kDoublewordContainer, 8);
     else
-        load(vr, a, kAll, kDoublewordContainer, 8, rt(iw), 0, 0);
+        vr4300_request_load(vr, a, kAll, kDoublewordContainer, 8, rt(iw), 0, 0);
     return 0;
 }
 
 int vr4300_op_lwl_lwr(Vr4300Device* vr, u32 iw, u64 rs, u64 rt_value) {
-    u64 a = address(iw, rs);
+    u64 a = vr4300_address(iw, rs);
     u32 j = a & 3;
     if (bit(iw, 28)) {  // LWR
         u64 f = j == 3 ? kAll : 0xFFFFFFFFull >> ((3 - j) * 8);
-        load(vr, a & ~3ull, f, kWordContainer, j + 1, rt(iw), rt_value & ~f, 0);
+        vr4300_request_load(vr, a & ~3ull, f, kWordContainer, j + 1, rt(iw), rt_value & ~f, 0);
     } else {
         u64 f = kAll << (j * 8);
-        load(vr, a, f, kWordContainer, 4, rt(iw), rt_value & ~f, 0);
+        vr4300_request_load(vr, a, f, kWordContainer, 4, rt(iw), rt_value & ~f, 0);
     }
     return 0;
 }
 
 int vr4300_op_ldl_ldr(Vr4300Device* vr, u32 iw, u64 rs, u64 rt_value) {
-    u64 a = address(iw, rs);
+    u64 a = vr4300_address(iw, rs);
     u32 k = a & 7;
     if (bit(iw, 26)) {  // LDR
         u64 f = kAll >> ((7 - k) * 8);
-        load(vr, a & ~7ull, f, kDoublewordContainer, k + 1, rt(iw), rt_value & ~f, 0);
+        vr4300_request_load(vr, a & ~7ull, f, kDoublewordContainer, k + 1, rt(iw), rt_value & ~f, 0);
     } else {
         u64 f = kAll << (k * 8);
-        load(vr, a, f, kDoublewordContainer, 8, rt(iw), rt_value & ~f, 0);
+        vr4300_request_load(vr, a, f, kDoublewordContainer, 8, rt(iw), rt_value & ~f, 0);
     }
     return 0;
 }
 
 int vr4300_op_swl_swr(Vr4300Device* vr, u32 iw, u64 rs, u64 rt_value) {
-    u64 a = address(iw, rs);
+    u64 a = vr4300_address(iw, rs);
     u32 j = a & 3;
     if (bit(iw, 28))  // SWR
-        store(vr, a & ~3ull, rt_value << ((3 - j) * 8), 0xFFFFFFFFu << ((3 - j) * 8), kWordContainer, 4);
+        vr4300_request_store(vr, a & ~3ull, rt_value << ((3 - j) * 8), 0xFFFFFFFFu << ((3 - j) * 8), kWordContainer, 4);
     else
-        store(vr, a & ~3ull, rt_value >> (j * 8), 0xFFFFFFFFu >> (j * 8), kWordContainer, 4);
+        vr4300_request_store(vr, a & ~3ull, rt_value >> (j * 8), 0xFFFFFFFFu >> (j * 8), kWordContainer, 4);
     return 0;
 }
 
 int vr4300_op_sdl_sdr(Vr4300Device* vr, u32 iw, u64 rs, u64 rt_value) {
-    u64 a = address(iw, rs);
+    u64 a = vr4300_address(iw, rs);
     u32 k = a & 7;
     if (bit(iw, 26))  // SDR
-        store(vr, a & ~3ull, rt_value << ((7 - k) * 8), kAll << ((7 - k) * 8), kDoublewordContainer, 8);
+        vr4300_request_store(vr, a & ~3ull, rt_value << ((7 - k) * 8), kAll << ((7 - k) * 8), kDoublewordContainer, 8);
     else
-        store(vr, a & ~3ull, rt_value >> (k * 8), kAll >> (k * 8), kDoublewordContainer, 8);
+        vr4300_request_store(vr, a & ~3ull, rt_value >> (k * 8), kAll >> (k * 8), kDoublewordContainer, 8);
     return 0;
 }
 
@@ -169,29 +123,30 @@ int vr4300_op_sdl_sdr(Vr4300Device* vr, u32 iw, u64 rs, u64 rt_value) {
 // ft even, and the load keeps the half it does not replace.
 int vr4300_op_lwc1(Vr4300Device* vr, u32 iw, u64 rs, u64 rt_value) {
     u32 ft = rt(iw);
-    u64 a = address(iw, rs);
+    u64 a = vr4300_address(iw, rs);
     if (vr4300_cp0(vr, Cp0::Status) & kStatusFR)
-        load(vr, a, 0xFFFFFFFF, kWordContainer, 4, kRegFpr + ft, 0, 0);
+        vr4300_request_load(vr, a, 0xFFFFFFFF, kWordContainer, 4, kRegFpr + ft, 0, 0);
     else if (ft & 1)
-        load(vr, a, 0xFFFFFFFF, kWordContainer, 4, kRegFpr + (ft & ~1u), rt_value & 0xFFFFFFFF, 32);
+        vr4300_request_load(vr, a, 0xFFFFFFFF, kWordContainer, 4, kRegFpr + (ft & ~1u), rt_value & 0xFFFFFFFF, 32);
     else
-        load(vr, a, 0xFFFFFFFF, kWordContainer, 4, kRegFpr + ft, rt_value & 0xFFFFFFFF00000000, 0);
+        vr4300_request_load(vr, a, 0xFFFFFFFF, kWordContainer, 4, kRegFpr + ft, rt_value & 0xFFFFFFFF00000000, 0);
     return 0;
 }
 
 int vr4300_op_ldc1(Vr4300Device* vr, u32 iw, u64 rs, u64) {
-    load(vr, address(iw, rs), kAll, kDoublewordContainer, 8, kRegFpr + rt(iw), 0, 0);
+    vr4300_request_load(vr, vr4300_address(iw, rs), kAll, kDoublewordContainer, 8, kRegFpr + rt(iw), 0, 0);
     return 0;
 }
 
 int vr4300_op_swc1(Vr4300Device* vr, u32 iw, u64 rs, u64 rt_value) {
     bool upper_half = !(vr4300_cp0(vr, Cp0::Status) & kStatusFR) && (rt(iw) & 1);
-    store(vr, address(iw, rs), upper_half ? rt_value >> 32 : rt_value, 0xFFFFFFFF, kWordContainer, 4);
+    vr4300_request_store(vr, vr4300_address(iw, rs), upper_half ? rt_value >> 32 : rt_value, 0xFFFFFFFF, kWordContainer,
+                         4);
     return 0;
 }
 
 int vr4300_op_sdc1(Vr4300Device* vr, u32 iw, u64 rs, u64 rt_value) {
-    store(vr, address(iw, rs), rt_value, kAll, kDoublewordContainer, 8);
+    vr4300_request_store(vr, vr4300_address(iw, rs), rt_value, kAll, kDoublewordContainer, 8);
     return 0;
 }
 
@@ -208,7 +163,7 @@ bool cycle_after_store(Vr4300Device* vr) {
 
 // The whole access, for any request.
 [[gnu::noinline]] bool dc_access_in_full(Vr4300Device* vr) {
-    Vr4300MemRequest& q = request(vr);
+    Vr4300MemRequest& q = vr4300_request(vr);
     const u64 va = q.vaddr;
     const u32 kind = q.kind;
     const SegmentDescriptor* seg = vr->result.segment;
@@ -276,7 +231,7 @@ bool cycle_after_store(Vr4300Device* vr) {
 // are a load or store through the last data segment, unmapped and cached, that hits its line with no
 // watch match: that case is decided here in a few tests, every other one by the access in full.
 bool vr4300_dc_access(Vr4300Device* vr) {
-    Vr4300MemRequest& q = request(vr);
+    Vr4300MemRequest& q = vr4300_request(vr);
     const u64 va = q.vaddr;
     const u32 kind = q.kind;
     const SegmentDescriptor* seg = vr->result.segment;
@@ -298,7 +253,7 @@ bool vr4300_dc_access(Vr4300Device* vr) {
 // Entry 6: the line fill of a data-cache miss, writing a dirty victim back first. DC runs the access
 // again when the stall is over, and then hits.
 void vr4300_resume_data_miss(Vr4300Device* vr) {
-    Vr4300MemRequest& q = request(vr);
+    Vr4300MemRequest& q = vr4300_request(vr);
     if (!q.cached) {
         uncached_access(vr, q.paddr);
         return;

@@ -196,19 +196,24 @@
     X(SDC2, 143, ignored, Primary, 62, 0)                     \
     X(SD, 140, ld_sd, Primary, 63, 0x58)
 
-// The instruction functions, one per distinct suffix of the list, with `vr4300_op_ignored` for op id 0
-// and every instruction the processor does not model.
-#define VR4300_OP_FUNCTIONS(F)                                                                          \
-    F(ignored) F(add_sub) F(addu) F(subu) F(addi) F(addiu) F(lui) F(and_reg) F(or_reg) F(xor_reg)       \
-    F(andi) F(ori) F(xori) F(nor) F(bc1) F(beq_bne) F(bgez_bltz) F(bgezal_bltzal) F(bgtz_blez)          \
-    F(j_jal) F(jr_jalr) F(cache) F(cfc1) F(ctc1) F(abs_fmt) F(add_fmt) F(sub_fmt) F(mul_fmt)            \
-    F(div_fmt) F(sqrt_fmt) F(mov_fmt) F(neg_fmt) F(c_eq_fmt) F(c_f_fmt) F(c_le_fmt) F(c_lt_fmt)         \
-    F(c_ueq_fmt) F(c_ule_fmt) F(c_ult_fmt) F(c_un_fmt) F(ceil_l_fmt) F(ceil_w_fmt) F(floor_l_fmt)       \
-    F(floor_w_fmt) F(round_l_fmt) F(round_w_fmt) F(trunc_l_fmt) F(trunc_w_fmt) F(cvt_d_fmt)             \
-    F(cvt_l_fmt) F(cvt_s_fmt) F(cvt_w_fmt) F(dadd_dsub) F(daddu) F(dsubu) F(daddi) F(daddiu) F(ddiv)    \
-    F(ddivu) F(div_divu) F(dmult) F(dmultu) F(mult_multu) F(dmfc0) F(mfc0) F(dmtc0) F(mtc0) F(dmfc1)    \
-    F(mfc1) F(dmtc1) F(mtc1) F(dsll_dsll32) F(dsra_dsra32) F(dsrl_dsrl32) F(dsllv) F(dsrav) F(dsrlv)    \
-    F(sll_sllv) F(sra) F(srav) F(srl) F(srlv) F(slt) F(slti) F(sltiu) F(sltu) F(mfhi_mflo)              \
-    F(mthi_mtlo) F(eret) F(tlbp) F(tlbr) F(tlbwi) F(tlbwr) F(load_store) F(ld_sd) F(ldl_ldr)            \
-    F(sdl_sdr) F(lwl_lwr) F(swl_swr) F(lwc1) F(ldc1) F(swc1) F(sdc1)
+// The instruction functions defined out of line, one per distinct suffix of the list, with
+// `vr4300_op_ignored` for op id 0 and every instruction the processor does not model; the rest are
+// defined in vr4300/inline_ops.h (VR4300_INLINE_OP_FUNCTIONS).
+#define VR4300_OP_FUNCTIONS(F)                                                                       \
+    F(ignored) F(add_sub) F(addi) F(xori) F(nor) F(bc1) F(bgez_bltz) F(bgezal_bltzal) F(bgtz_blez)   \
+    F(j_jal) F(jr_jalr) F(cache) F(cfc1) F(ctc1) F(abs_fmt) F(add_fmt) F(sub_fmt) F(mul_fmt)         \
+    F(div_fmt) F(sqrt_fmt) F(mov_fmt) F(neg_fmt) F(c_eq_fmt) F(c_f_fmt) F(c_le_fmt) F(c_lt_fmt)      \
+    F(c_ueq_fmt) F(c_ule_fmt) F(c_ult_fmt) F(c_un_fmt) F(ceil_l_fmt) F(ceil_w_fmt) F(floor_l_fmt)    \
+    F(floor_w_fmt) F(round_l_fmt) F(round_w_fmt) F(trunc_l_fmt) F(trunc_w_fmt) F(cvt_d_fmt)          \
+    F(cvt_l_fmt) F(cvt_s_fmt) F(cvt_w_fmt) F(dadd_dsub) F(daddu) F(dsubu) F(daddi) F(daddiu) F(ddiv) \
+    F(ddivu) F(div_divu) F(dmult) F(dmultu) F(mult_multu) F(dmfc0) F(mfc0) F(dmtc0) F(mtc0) F(dmfc1) \
+    F(mfc1) F(dmtc1) F(mtc1) F(dsll_dsll32) F(dsra_dsra32) F(dsrl_dsrl32) F(dsllv) F(dsrav) F(dsrlv) \
+    F(srav) F(srlv) F(slti) F(sltiu) F(mthi_mtlo) F(eret) F(tlbp) F(tlbr) F(tlbwi) F(tlbwr) F(ld_sd) \
+    F(ldl_ldr) F(sdl_sdr) F(lwl_lwr) F(swl_swr) F(lwc1) F(ldc1) F(swc1) F(sdc1)
+
+// The instruction functions defined in vr4300/inline_ops.h, which EX runs in line. An operation whose
+// function is one of them carries its place in this list plus one as `Vr4300DecodedWord::inline_case`.
+#define VR4300_INLINE_OP_FUNCTIONS(F)                                                           \
+    F(load_store) F(beq_bne) F(addu) F(addiu) F(sll_sllv) F(or_reg) F(xor_reg) F(sltu) F(srl) \
+    F(mfhi_mflo) F(subu) F(andi) F(slt) F(ori) F(lui) F(sra) F(and_reg)
 // clang-format on

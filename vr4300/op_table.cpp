@@ -2,6 +2,7 @@
 #include <array>
 
 #include "vr4300/decode.h"
+#include "vr4300/inline_ops.h"
 
 namespace {
 
@@ -52,9 +53,27 @@ constexpr std::array<Vr4300OpFn, kVr4300OpCount> make_plain_op_table() {
     return table;
 }
 
+// The case of EX's switch for each instruction function: its own for the functions of
+// VR4300_INLINE_OP_FUNCTIONS, none for every other one.
+#define VR4300_NO_CASE(fn) constexpr u8 kCaseOf_##fn = kInlineNone;
+VR4300_OP_FUNCTIONS(VR4300_NO_CASE)
+#undef VR4300_NO_CASE
+#define VR4300_OWN_CASE(fn) constexpr u8 kCaseOf_##fn = kInline_##fn;
+VR4300_INLINE_OP_FUNCTIONS(VR4300_OWN_CASE)
+#undef VR4300_OWN_CASE
+
+constexpr std::array<u8, kVr4300OpCount> make_inline_cases() {
+    std::array<u8, kVr4300OpCount> cases{};
+#define VR4300_CASE_ROW(name, id, fn, group, field, flags) cases[id] = kCaseOf_##fn;
+    VR4300_OP_LIST(VR4300_CASE_ROW)
+#undef VR4300_CASE_ROW
+    return cases;
+}
+
 }  // namespace
 
 constexpr std::array<DecodeGroup, 128> Vr4300DecodeGroupTable = make_groups();
 constexpr std::array<DecodedOp, kVr4300DecodeSlots> Vr4300DecodeTable = make_decode_table();
 constexpr std::array<Vr4300OpFn, kVr4300OpCount> Vr4300OpTable = make_op_table();
 constexpr std::array<Vr4300OpFn, kVr4300OpCount> Vr4300PlainOpTable = make_plain_op_table();
+constexpr std::array<u8, kVr4300OpCount> Vr4300InlineCaseTable = make_inline_cases();

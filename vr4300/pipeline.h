@@ -6,10 +6,13 @@
 
 #include <emmintrin.h>
 
+#include <bit>
 #include <cstddef>
+#include <cstring>
 
 #include "core/mi.h"
 #include "vr4300/decode.h"
+#include "vr4300/inline_ops.h"
 #include "vr4300/vr4300.h"
 
 inline bool vr4300_interrupt_pending(Vr4300Device* vr) {
@@ -107,10 +110,36 @@ inline Vr4300Operands vr4300_read_operands(const Vr4300Device* vr, Vr4300Forward
     return {first == forward.dest ? forward.result : ra, second == forward.dest ? forward.result : rb};
 }
 
+// EX's operation: the most frequent ones in line, every other one through `table`. False ends the cycle.
+[[gnu::always_inline]] inline bool vr4300_execute(Vr4300Device* vr, const std::array<Vr4300OpFn, kVr4300OpCount>& table,
+                                                  Vr4300DecodedWord op, u32 iw, Vr4300Operands operands) {
+    const u64 a = operands.a;
+    const u64 b = operands.b;
+    if (op.inline_case > kInlineLast) __builtin_unreachable();
+    switch (op.inline_case) {
+        case kInlineNone: return table[op.op_id](vr, iw, a, b) == 0;
+#define VR4300_INLINE_CALL(fn) \
+    case kInline_##fn: return vr4300_op_##fn(vr, iw, a, b) == 0;
+            VR4300_INLINE_OP_FUNCTIONS(VR4300_INLINE_CALL)
+#undef VR4300_INLINE_CALL
+    }
+    __builtin_unreachable();
+}
+
+// The decode latch's decoded word in one load, taken apart in registers: EX uses every field, and the
+// memory operations, not the arithmetic, bound the cycle.
+inline Vr4300DecodedWord vr4300_decoded_word_of(const Vr4300DecodeLatch& d) {
+    static_assert(sizeof(Vr4300DecodedWord) == sizeof(u64));
+    u64 bits;
+    std::memcpy(&bits, &d.op, sizeof bits);
+    asm("" : "+r"(bits));  // keeps the compiler from narrowing the load into one per field again
+    return std::bit_cast<Vr4300DecodedWord>(bits);
+}
+
 // kAfterAccess false: DC made no data access this cycle, so no load is ahead (the load-use interlock test
 // is left out) and the request kind is already none.
 template <bool kFaultAware, bool kAfterAccess = true>
-inline bool vr4300_ex_step(Vr4300Device* vr, Vr4300Forward forward) {
+[[gnu::always_inline]] inline bool vr4300_ex_step(Vr4300Device* vr, Vr4300Forward forward) {
     Vr4300DecodeLatch& d = vr->decode;
     Vr4300ResultLatch& r = vr->result;
     r.common = d.common;
@@ -118,11 +147,11 @@ inline bool vr4300_ex_step(Vr4300Device* vr, Vr4300Forward forward) {
         r.dest = 0;
         return true;
     }
-    const Vr4300OpFn fn = (kAfterAccess ? Vr4300OpTable : Vr4300PlainOpTable)[d.op.op_id];
+    const Vr4300DecodedWord op = vr4300_decoded_word_of(d);
     const u32 iw = d.iw;
-    const u32 flags = d.op.flags;
-    u64 first = d.op.first;
-    u64 second = d.op.second;
+    const u32 flags = op.flags;
+    u64 first = op.first;
+    u64 second = op.second;
     // Without an access in DC a floating-point operation does this in its entry of `Vr4300PlainOpTable`.
     if (kAfterAccess && (flags & kDecodeFpu)) [[unlikely]] {
         if (!vr4300_fpu_operands(vr, flags, iw, first, second)) return false;
@@ -138,7 +167,7 @@ inline bool vr4300_ex_step(Vr4300Device* vr, Vr4300Forward forward) {
     const Vr4300Operands operands = vr4300_read_operands(vr, forward, first, second);
     r.dest = 0;
     if (kAfterAccess) r.request.kind = kRequestNone;
-    return fn(vr, iw, operands.a, operands.b) == 0;
+    return vr4300_execute(vr, kAfterAccess ? Vr4300OpTable : Vr4300PlainOpTable, op, iw, operands);
 }
 
 // An instruction-cache hit: the word was decoded when its line was filled. A nullified slot is the word

@@ -125,12 +125,13 @@ struct Vr4300ResultLatch {
 };
 
 // A decoded instruction as the decode latch and the instruction cache hold it: the operation id and flags
-// of its `DecodedOp`, and the register-file indices of its rs and rt fields, the two operands EX reads.
+// of its `DecodedOp`, the register-file indices of its rs and rt fields (the two operands EX reads), and
+// the case of EX's switch that runs it in line (0: a call through the operation table).
 struct Vr4300DecodedWord {
     u8 op_id;
     u8 first;
     u8 second;
-    u8 unused;
+    u8 inline_case;
     u32 flags;
 };
 
