@@ -31,19 +31,29 @@ public:
         m_[1] = t.m_g[0];
         m_[2] = t.m_b[0];
         reads_memory_alpha_ = g.mode.blend0_reads_memory_alpha != 0;
+        // P and M the same colour weighted by A and 1 - A: the weights' 5-bit cuts sum to 32 whatever A
+        // is, so the cycle gives P.
+        passes_p_ =
+            p_[0] == m_[0] && p_[1] == m_[1] && p_[2] == m_[2] && b_ == &g.blender.one_minus_a && !reads_memory_alpha_;
     }
 
     // The one-minus-A cell is written first, so a B input that points at it sees this pixel's value.
     [[gnu::always_inline]] void blend() const {
         RdpGlobals& g = rdp_globals;
         g.blender.one_minus_a = ~*a_ & 0xFF;
+        RdpColor& out = g.blender.blended_color;
+        if (passes_p_) {
+            out.r = *p_[0];
+            out.g = *p_[1];
+            out.b = *p_[2];
+            return;
+        }
         i32 a = *a_ >> 3;
         i32 b = *b_ >> 3;
         if (reads_memory_alpha_) {
             a = (a >> g.depth.previous_blender_shift_a) & 0x3C;
             b = (b >> g.depth.previous_blender_shift_b) | 3;
         }
-        RdpColor& out = g.blender.blended_color;
         out.r = ((*p_[0] * a + *m_[0] * (b + 1)) >> 5) & 0xFF;
         out.g = ((*p_[1] * a + *m_[1] * (b + 1)) >> 5) & 0xFF;
         out.b = ((*p_[2] * a + *m_[2] * (b + 1)) >> 5) & 0xFF;
@@ -55,6 +65,7 @@ private:
     const i32* p_[3];
     const i32* m_[3];
     bool reads_memory_alpha_;
+    bool passes_p_;
 };
 
 // The shifts of the first blender cycle, from the depth codes of this pixel and the previous one that

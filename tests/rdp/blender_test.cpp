@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "rdp/span_2cycle.h"
 #include "rdp_encode.h"
 
 namespace {
@@ -129,4 +130,32 @@ TEST(RdpBlender, AlphaCompare) {
     g.dither.rdp_noise_seed = 1;
     EXPECT_TRUE(rdp_alpha_compare_passes(0x29));
     EXPECT_EQ(static_cast<u32>(g.dither.rdp_noise_seed), 0x0029E2C0u);
+}
+
+// The two-cycle first cycle over P = M weighted by A and 1 - A gives P whatever A is: with M the same
+// colour from another register (so that the cycle cannot tell them apart and mixes) it gives the same,
+// and so does the cycle that shortcuts it.
+TEST(RdpBlender, FirstTwoCycleBlendOfAColourWithItselfIsTheColour) {
+    for (u32 m : {0u, 2u}) {  // M the pixel colour, or the blend colour holding the same
+        const OtherModes modes{
+            .cycle_type = 1, .blend_p_0 = 0, .blend_a_0 = 2, .blend_m_0 = m, .blend_b_0 = kOneMinusA};
+        rdp_cmd_set_render_mode(modes.w0(), modes.w1(), 0x2F, 2);
+        rdp_mode_change();
+        const FirstBlenderCycle first;
+        for (i32 a = 0; a < 256; ++a) {
+            for (i32 v : {0, 1, 7, 8, 100, 200, 254, 255}) {
+                g.combiner.pixel_color = {v, 255 - v, v ^ 0x5A, 0};
+                g.regs.blend_color = g.combiner.pixel_color;
+                g.span.shade_color.a = a;
+                g.blender.blended_color = {-1, -1, -1, 77};
+                first.blend();
+                const RdpColor& out = g.blender.blended_color;
+                EXPECT_EQ(out.r, v) << "M " << m << " A " << a;
+                EXPECT_EQ(out.g, 255 - v) << "M " << m << " A " << a;
+                EXPECT_EQ(out.b, v ^ 0x5A) << "M " << m << " A " << a;
+                EXPECT_EQ(out.a, 77) << "M " << m;
+                EXPECT_EQ(g.blender.one_minus_a, 255 - a) << "M " << m;
+            }
+        }
+    }
 }
