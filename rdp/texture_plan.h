@@ -10,6 +10,8 @@
 // others one pixel after another.
 #pragma once
 
+#include <type_traits>
+
 #include "rdp/texture_sample.h"
 
 struct SamplePlan;
@@ -226,36 +228,35 @@ void quad_run(const SamplePlan& plan, TexelRegister* out, const TexelRegister*, 
     }
 }
 
+template <Direct K>
+using DirectKind = std::integral_constant<Direct, K>;
+
+// `instance(DirectKind<K>{})` for the direct kind K, or null for the kinds the general pipeline samples
+// (YUV and formats 5-7).
+template <class Instance>
+auto for_direct_kind(Direct kind, Instance instance) -> decltype(instance(DirectKind<Direct::Byte>{})) {
+    switch (kind) {
+        case Direct::Nibble17: return instance(DirectKind<Direct::Nibble17>{});
+        case Direct::NibbleCi: return instance(DirectKind<Direct::NibbleCi>{});
+        case Direct::NibbleIa: return instance(DirectKind<Direct::NibbleIa>{});
+        case Direct::Byte: return instance(DirectKind<Direct::Byte>{});
+        case Direct::ByteIa: return instance(DirectKind<Direct::ByteIa>{});
+        case Direct::Rgba16: return instance(DirectKind<Direct::Rgba16>{});
+        case Direct::Rgba32: return instance(DirectKind<Direct::Rgba32>{});
+        case Direct::Halfword: return instance(DirectKind<Direct::Halfword>{});
+        case Direct::Ia16: return instance(DirectKind<Direct::Ia16>{});
+        default: return nullptr;
+    }
+}
+
 template <bool kQuad>
 SampleFn specialised_for(Direct kind) {
-    switch (kind) {
-        case Direct::Nibble17: return specialised<Direct::Nibble17, kQuad>;
-        case Direct::NibbleCi: return specialised<Direct::NibbleCi, kQuad>;
-        case Direct::NibbleIa: return specialised<Direct::NibbleIa, kQuad>;
-        case Direct::Byte: return specialised<Direct::Byte, kQuad>;
-        case Direct::ByteIa: return specialised<Direct::ByteIa, kQuad>;
-        case Direct::Rgba16: return specialised<Direct::Rgba16, kQuad>;
-        case Direct::Rgba32: return specialised<Direct::Rgba32, kQuad>;
-        case Direct::Halfword: return specialised<Direct::Halfword, kQuad>;
-        case Direct::Ia16: return specialised<Direct::Ia16, kQuad>;
-        default: return nullptr;  // YUV and formats 5-7: the general pipeline
-    }
+    return for_direct_kind(kind, [](auto k) -> SampleFn { return specialised<decltype(k)::value, kQuad>; });
 }
 
 template <bool kWrapOnly>
 SampleRunFn quad_run_for(Direct kind) {
-    switch (kind) {
-        case Direct::Nibble17: return quad_run<Direct::Nibble17, kWrapOnly>;
-        case Direct::NibbleCi: return quad_run<Direct::NibbleCi, kWrapOnly>;
-        case Direct::NibbleIa: return quad_run<Direct::NibbleIa, kWrapOnly>;
-        case Direct::Byte: return quad_run<Direct::Byte, kWrapOnly>;
-        case Direct::ByteIa: return quad_run<Direct::ByteIa, kWrapOnly>;
-        case Direct::Rgba16: return quad_run<Direct::Rgba16, kWrapOnly>;
-        case Direct::Rgba32: return quad_run<Direct::Rgba32, kWrapOnly>;
-        case Direct::Halfword: return quad_run<Direct::Halfword, kWrapOnly>;
-        case Direct::Ia16: return quad_run<Direct::Ia16, kWrapOnly>;
-        default: return nullptr;
-    }
+    return for_direct_kind(kind, [](auto k) -> SampleRunFn { return quad_run<decltype(k)::value, kWrapOnly>; });
 }
 
 }  // namespace rdp_plan
