@@ -147,5 +147,7 @@ void rdp_cmd_set_combine(u32 w0, u32 w1, u32, u32) {
 
 // Two cycles, with the inputs read from the table for this pixel alone.
 void rdp_combine_pixel_two_cycle(i32 alpha_dither, u32* coverage, i32* alpha_compare_value) {
-    CombinerVector().combine_pixel(alpha_dither, coverage, alpha_compare_value);
+    __m128i shade;
+    std::memcpy(&shade, &rdp_globals.span.shade_color, sizeof shade);
+    CombinerVector().combine_pixel(shade, alpha_dither, coverage, alpha_compare_value);
 }

@@ -52,6 +52,7 @@ public:
             inputs_[k][2] = source(t.r_mul[k], t.g_mul[k], t.b_mul[k], t.alpha_mul[k]);
             inputs_[k][3] = source(t.r_add[k], t.g_add[k], t.b_add[k], t.alpha_add[k]);
         }
+        second_product_ = product_inputs(1);
     }
 
     // Cycle k (0 or 1), as `rdp_combiner_evaluate`.
@@ -88,6 +89,15 @@ public:
         return cycle_lanes(_mm_madd_epi16(_mm_and_si128(rdp_sign_extend9(a), low), _mm_and_si128(factor, low)));
     }
 
+    // Cycle 1 after cycle 0 gave `combined` (what `combined_color` holds), with the shade colour as step 3
+    // wrote it in `shade`: a product where its inputs allow, its operands the combined colour and the
+    // shade from those registers when it reads them, so that the cycle waits for no store.
+    [[gnu::always_inline]] __m128i second_cycle_lanes(__m128i combined, __m128i shade) const {
+        if (!second_product_.first) return evaluate_lanes(1, &combined);
+        return product(operand(second_product_.first, combined, shade),
+                       operand(second_product_.second, combined, shade));
+    }
+
     // Where cycle k's inputs allow `product`: its A and C, else null.
     static std::pair<const i32*, const i32*> product_inputs(u32 k) {
         const CombinerInputTable& t = rdp_globals.combiner.inputs;
@@ -112,6 +122,16 @@ public:
                 _mm_cvtsi128_si32(_mm_shuffle_epi32(lanes, 3))};
     }
 
+    // A product's operand: a whole register's four channels, the combined colour and the shade from the
+    // registers handed in.
+    [[gnu::always_inline]] static __m128i operand(const i32* r, __m128i combined, __m128i shade) {
+        if (r == &rdp_globals.combiner.combined_color.r) return combined;
+        if (r == &rdp_globals.span.shade_color.r) return shade;
+        __m128i v;
+        std::memcpy(&v, r, sizeof v);
+        return v;
+    }
+
     // `rdp_combiner_store` as one 16-byte write, so that the next cycle's 16-byte read of
     // `combined_color` takes it straight from the store.
     [[gnu::always_inline]] static void store_combined(const CombinerCycle& c) {
@@ -129,9 +149,11 @@ public:
 
     // Both cycles of a pixel, as `rdp_combine_pixel_two_cycle`: cycle 0, the alpha-compare value from
     // cycle 0 alone, the texel shift (texel 1 into texel 0, the next pixel's texel into texel 1), cycle 1,
-    // and the pixel rules on cycle 1's result. kModes: the modes the caller fixes.
+    // and the pixel rules on cycle 1's result. `shade`: what `shade_color` holds. kModes: the modes the
+    // caller fixes.
     template <PixelModes kModes = kPixelModesAsSet>
-    [[gnu::always_inline]] void combine_pixel(i32 alpha_dither, u32* coverage, i32* alpha_compare_value) const {
+    [[gnu::always_inline]] void combine_pixel(__m128i shade, i32 alpha_dither, u32* coverage,
+                                              i32* alpha_compare_value) const {
         RdpGlobals& g = rdp_globals;
         const RenderMode& mode = g.mode;
         RdpCombinerState& combiner = g.combiner;
@@ -160,7 +182,7 @@ public:
         texels.texel0 = texels.texel1;
         texels.texel1 = texels.next_texel;
 
-        rdp_combiner_finish_lanes<kModes>(evaluate_lanes(1, &combined), alpha_dither, coverage);
+        rdp_combiner_finish_lanes<kModes>(second_cycle_lanes(combined, shade), alpha_dither, coverage);
     }
 
 private:
@@ -215,7 +237,8 @@ private:
         return _mm_or_si128(_mm_and_si128(v, rgb), _mm_andnot_si128(rgb, _mm_set1_epi32(*s.alpha)));
     }
 
-    Source inputs_[2][4];  // by cycle: sub A, sub B, multiplier, add
+    Source inputs_[2][4];                               // by cycle: sub A, sub B, multiplier, add
+    std::pair<const i32*, const i32*> second_product_;  // cycle 1's A and C where it is a product
 };
 
 // `rdp_combiner_finish_pixel` of the last cycle from its lanes, where the modes fix the alpha rules off

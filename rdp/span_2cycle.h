@@ -109,7 +109,9 @@ struct TwoCyclePipeline : SpanPipelineReader<&RdpPixelState::pixel_read_2cycle_r
                 // 4-6. Dither values, both combiner cycles, the frame-buffer read.
                 walk.dither_values(p);
                 i32 alpha_compare_value = 0;
-                combiner.combine_pixel<kModes>(walk.alpha_dither, &coverage, &alpha_compare_value);
+                __m128i shade;
+                std::memcpy(&shade, &g.span.shade_color, sizeof shade);
+                combiner.combine_pixel<kModes>(shade, walk.alpha_dither, &coverage, &alpha_compare_value);
                 u32 memory_coverage = 0;
                 walk.image.read(g.pixel.memory_color_2cycle, p.pixel, &memory_coverage);
 

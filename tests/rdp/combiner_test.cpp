@@ -396,6 +396,12 @@ TEST(RdpCombiner, FourChannelEvaluationEqualsThePerChannelOne) {
                             handed = CombinerVector::channels(vector.evaluate_lanes(1, &combined));
         for (int c = 0; c < 3; ++c) ASSERT_EQ(handed.rgb[c], after.rgb[c]) << "round " << round << " handed over";
         ASSERT_EQ(handed.a, after.a) << "round " << round << " handed over";
+        // The same as the two-cycle pixel takes it, with its product shortcut and the shade handed over too.
+        __m128i shade;
+        std::memcpy(&shade, &g.span.shade_color, sizeof shade);
+        const CombinerCycle second = CombinerVector::channels(vector.second_cycle_lanes(combined, shade));
+        for (int c = 0; c < 3; ++c) ASSERT_EQ(second.rgb[c], after.rgb[c]) << "round " << round << " second cycle";
+        ASSERT_EQ(second.a, after.a) << "round " << round << " second cycle";
         // The one-cycle evaluation, with its product shortcut.
         const OneCycleCombinerVector one_cycle;
         products += one_cycle.product_operands.first != nullptr;
