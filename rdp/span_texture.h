@@ -80,18 +80,47 @@ inline SpanTexelContext rdp_span_next_pixel(SpanTexelContext p) {
     return p;
 }
 
+// Whether the first n tiles are one tile, four at a time.
+inline bool rdp_one_tile(const i32* tiles, i32 n) {
+    const __m128i first = _mm_set1_epi32(tiles[0]);
+    __m128i same = _mm_cmpeq_epi32(first, first);
+    i32 k = 0;
+    for (; k + 4 <= n; k += 4) {
+        __m128i v;
+        std::memcpy(&v, tiles + k, sizeof v);
+        same = _mm_and_si128(same, _mm_cmpeq_epi32(v, first));
+    }
+    bool one_tile = _mm_movemask_epi8(same) == 0xFFFF;
+    for (; k < n; ++k) one_tile &= tiles[k] == tiles[0];
+    return one_tile;
+}
+
 // Samples n pixels' texels by `plans`, each from the tile in `tiles`, in runs of the same tile.
 template <class Plans>
-void rdp_sample_runs(Plans& plans, TexelRegister* out, const TexelRegister* other, const AheadRun& run, i32 n) {
-    bool one_tile = true;
-    for (i32 k = 1; k < n; ++k) one_tile &= run.tile[k] == run.tile[0];
-    if (one_tile) return plans.run(out, other, run.s, run.t, n, run.tile[0]);
+void rdp_sample_runs(Plans& plans, TexelRegister* out, const TexelRegister* other, const AheadRun& run,
+                     const i32* tiles, i32 n) {
+    if (rdp_one_tile(tiles, n)) return plans.run(out, other, run.s, run.t, n, tiles[0]);
     for (i32 k = 0; k < n;) {
         i32 e = k + 1;
-        while (e < n && run.tile[e] == run.tile[k]) ++e;
-        plans.run(out + k, other ? other + k : nullptr, run.s + k, run.t + k, e - k, run.tile[k]);
+        while (e < n && tiles[e] == tiles[k]) ++e;
+        plans.run(out + k, other ? other + k : nullptr, run.s + k, run.t + k, e - k, tiles[k]);
         k = e;
     }
+}
+template <class Plans>
+void rdp_sample_runs(Plans& plans, TexelRegister* out, const TexelRegister* other, const AheadRun& run, i32 n) {
+    rdp_sample_runs(plans, out, other, run, run.tile, n);
+}
+
+// Two-cycle mode's two texels of n pixels: the first by `first` from the run's tiles, the second by
+// `second` from `second_tiles`, in one pass where each texel has one tile throughout.
+template <class First, class Second>
+void rdp_sample_both_runs(First& first, Second& second, TexelRegister* out0, TexelRegister* out1, const AheadRun& run,
+                          const i32* second_tiles, i32 n) {
+    if (rdp_one_tile(run.tile, n) && rdp_one_tile(second_tiles, n))
+        return rdp_sample_run_pair(first, second, out0, out1, run.s, run.t, n, run.tile[0], second_tiles[0]);
+    rdp_sample_runs(first, out0, nullptr, run, n);
+    rdp_sample_runs(second, out1, out0, run, second_tiles, n);
 }
 
 // ---- One-cycle mode ------------------------------------------------------------------------------------
@@ -245,10 +274,11 @@ struct TwoCycleTexture {
     SamplePlans<rdp_sample::Variant::ToTexel0> first_plans;
     SamplePlans<rdp_sample::Variant::Cycle1> second_plans;
     SamplePlans<rdp_sample::Variant::Cycle0> next_first_plans;
-    // The pixels worked out ahead, for the first and the second texel, and their results. The next-texel
-    // renderer's run holds the next pixels' texels, the last of them kept in the last place for the
-    // next run.
-    AheadRun run, second_run;
+    // The pixels worked out ahead with the first texel's tiles, the second's, and their results. The
+    // next-texel renderer's run holds the next pixels' texels, the last of them kept in the last place
+    // for the next run.
+    AheadRun run;
+    alignas(16) i32 second_tile[kAheadPixels];
     TexelRegister texel0[kAheadPixels], texel1[kAheadPixels];
     TexelRegister next_texel[kAheadPixels], next_texel1[kAheadPixels];
     alignas(16) i32 fraction[kAheadPixels];
@@ -273,8 +303,6 @@ private:
     [[gnu::noinline]] void work_ahead(SpanTexelContext p) {
         const bool lod_needed = rdp_globals.mode.lod_needed;
         const i32 n = run.start(p);
-        second_run.begin = run.begin;
-        second_run.end = run.end;
         if constexpr (kTexels != TwoCycleTexels::NextTexel) {
             if (rdp_span_affine()) {
                 affine_ahead(p, n, lod_needed);
@@ -291,13 +319,12 @@ private:
                         rdp_lod_two_tiles(l, tile_argument, &first, &second);
                     }
                 }
-                second_run.s[k] = run.s[k] = rdp_tex_coord_clamp16(c.s);
-                second_run.t[k] = run.t[k] = rdp_tex_coord_clamp16(c.t);
+                run.s[k] = rdp_tex_coord_clamp16(c.s);
+                run.t[k] = rdp_tex_coord_clamp16(c.t);
                 run.tile[k] = first;
-                second_run.tile[k] = second;
+                second_tile[k] = second;
             }
-            rdp_sample_runs(first_plans, texel0, nullptr, run, n);
-            if constexpr (kSecondTexel) rdp_sample_runs(second_plans, texel1, texel0, second_run, n);
+            sample(n);
         } else {
             const bool line_start = p.j == 0;
             for (i32 k = 0; k < n; ++k, p = rdp_span_next_pixel(p)) {
@@ -321,18 +348,17 @@ private:
                     held_fraction = l.fraction;
                     rdp_lod_two_tiles(l, tile_argument, &next_first, &next_second);
                 }
-                second_run.s[k] = run.s[k] = rdp_tex_coord_clamp16(cn.s);
-                second_run.t[k] = run.t[k] = rdp_tex_coord_clamp16(cn.t);
+                run.s[k] = rdp_tex_coord_clamp16(cn.s);
+                run.t[k] = rdp_tex_coord_clamp16(cn.t);
                 run.tile[k] = next_first;
-                second_run.tile[k] = next_second;
+                second_tile[k] = next_second;
             }
             // Each later pixel's texels are the next texels of the pixel before.
             if (!line_start) {
                 texel0[0] = next_texel[kAheadPixels - 1];
                 texel1[0] = next_texel1[kAheadPixels - 1];
             }
-            rdp_sample_runs(next_first_plans, next_texel, nullptr, run, n);
-            rdp_sample_runs(second_plans, next_texel1, next_texel, second_run, n);
+            rdp_sample_both_runs(next_first_plans, second_plans, next_texel, next_texel1, run, second_tile, n);
             for (i32 k = 1; k < n; ++k) {
                 texel0[k] = next_texel[k - 1];
                 texel1[k] = next_texel1[k - 1];
@@ -379,18 +405,24 @@ private:
                           t16 = _mm_and_si128(_mm_srli_epi32(t, 16), low);
             store(run.s + k, s16);
             store(run.t + k, t16);
-            store(second_run.s + k, s16);
-            store(second_run.t + k, t16);
             store(run.tile + k, first_lanes);
-            store(second_run.tile + k, second_lanes);
+            store(second_tile + k, second_lanes);
             s = _mm_add_epi32(s, four_s);
             t = _mm_add_epi32(t, four_t);
         }
         // The tiles hold from pixel to pixel: the last pixel's stay.
         first = run.tile[n - 1];
-        second = second_run.tile[n - 1];
-        rdp_sample_runs(first_plans, texel0, nullptr, run, n);
-        if constexpr (kSecondTexel) rdp_sample_runs(second_plans, texel1, texel0, second_run, n);
+        second = second_tile[n - 1];
+        sample(n);
+    }
+
+    // The run's texels, the second only where the renderer takes it.
+    void sample(i32 n) {
+        if constexpr (kSecondTexel) {
+            rdp_sample_both_runs(first_plans, second_plans, texel0, texel1, run, second_tile, n);
+        } else {
+            rdp_sample_runs(first_plans, texel0, nullptr, run, n);
+        }
     }
 
     // Pixel p from its divided coordinates and those of its x neighbour; the y neighbour is p plus the

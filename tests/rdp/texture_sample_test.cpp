@@ -374,4 +374,69 @@ TEST(RdpTextureSample, APlanSamplesAsTheGeneralPipeline) {
     EXPECT_GT(runs, 500u);
 }
 
+// Two-cycle mode's two texels of a run in one pass sample as the general pipeline: random tiles 2 and 3,
+// the second often mapping coordinates as the first does from other rows of texture memory, or the
+// same tile twice.
+TEST(RdpTextureSample, APairOfPlansSamplesAsTheGeneralPipeline) {
+    RdpMachine m;
+    std::mt19937 random(0x5EC0);
+    for (u16& h : rdp_globals.texture.tmem.halfwords) h = static_cast<u16>(random());
+    u32 pairs = 0, shared = 0;
+    for (u32 round = 0; round < 3000; ++round) {
+        const u32 bits = static_cast<u32>(random());
+        const u32 tile_w0 = static_cast<u32>(random()) & 0x00FFFFFF, tile_w1 = static_cast<u32>(random()) & 0x00FFFFFF;
+        const u32 size_w0 = static_cast<u32>(random()) & 0x00FFFFFF, size_w1 = static_cast<u32>(random()) & 0x00FFFFFF;
+        const bool alike = bits & 1;
+        // Alike: the same format, size, masks, shifts and bounds, another line and TMEM address.
+        const u32 other_w0 = alike ? (tile_w0 & 0xF80000) | (static_cast<u32>(random()) & 0x7FFFF)
+                                   : static_cast<u32>(random()) & 0x00FFFFFF;
+        const u32 other_w1 = alike ? tile_w1 : static_cast<u32>(random()) & 0x00FFFFFF;
+        const u32 other_size_w1 = alike ? size_w1 : static_cast<u32>(random()) & 0x00FFFFFF;
+        m.run(RdpList()
+                  .command(0x35000000 | tile_w0, (2u << 24) | tile_w1)
+                  .command(0x32000000 | size_w0, (2u << 24) | size_w1)
+                  .command(0x35000000 | other_w0, (3u << 24) | other_w1)
+                  .command(0x32000000 | (alike ? size_w0 : static_cast<u32>(random()) & 0x00FFFFFF),
+                           (3u << 24) | other_size_w1));
+        RenderMode& mode = rdp_globals.mode;
+        mode.sample_2x2 = ((bits >> 1) & 7) != 0;
+        mode.bilerp_cycle0 = ((bits >> 4) & 7) != 0;
+        mode.bilerp_cycle1 = ((bits >> 7) & 7) != 0;
+        mode.mid_texel = (bits >> 10) & 1;
+        mode.convert_one = ((bits >> 11) & 7) == 0;
+        mode.tlut_enable = ((bits >> 14) & 7) == 0;
+        const i32 tile_b = ((bits >> 17) & 7) == 0 ? 2 : 3;
+
+        const i32 n = 1 + static_cast<i32>(round % 12);
+        const i32 s = static_cast<i32>(random() & 0xFFFF), t = static_cast<i32>(random() & 0xFFFF);
+        const i32 ds = static_cast<i32>(bits >> 24), dt = static_cast<i32>((bits >> 20) & 0xF);
+        alignas(16) i32 ss[12], ts[12];
+        TexelRegister general_a[12], general_b[12], planned_a[12], planned_b[12];
+        for (i32 k = 0; k < 12; ++k) {
+            ss[k] = (s + k * ds) & 0xFFFF;
+            ts[k] = (t + k * dt) & 0xFFFF;
+            general_a[k] = general_b[k] = planned_a[k] = planned_b[k] = {-1, -2, -3, -4};
+        }
+        using rdp_sample::Variant;
+        SamplePlans<Variant::Cycle0> plans_a;
+        SamplePlans<Variant::Cycle1> plans_b;
+        const SamplePlan &pa = plans_a.plan(2), &pb = plans_b.plan(static_cast<u32>(tile_b));
+        if (pa.pair && pa.pair == pb.pair) {
+            ++pairs;
+            shared += tile_b == 3 && alike;
+        }
+        rdp_sample_run_pair(plans_a, plans_b, planned_a, planned_b, ss, ts, n, 2, tile_b);
+        for (i32 k = 0; k < n; ++k) {
+            rdp_sample::texture_sample<Variant::Cycle0>(&general_a[k], nullptr, ss[k], ts[k], 2);
+            rdp_sample::texture_sample<Variant::Cycle1>(&general_b[k], &general_a[k], ss[k], ts[k], tile_b);
+        }
+        for (i32 k = 0; k < 12; ++k) {
+            ASSERT_EQ(planned_a[k], general_a[k]) << "round " << round << " pixel " << k << " of " << n;
+            ASSERT_EQ(planned_b[k], general_b[k]) << "round " << round << " pixel " << k << " of " << n;
+        }
+    }
+    EXPECT_GT(pairs, 300u);
+    EXPECT_GT(shared, 150u) << pairs;
+}
+
 }  // namespace
