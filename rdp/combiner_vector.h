@@ -70,10 +70,14 @@ public:
     // The same where `combined` holds what `combined_color` holds: an input of the whole combined colour
     // takes it from there rather than from memory, so that cycle 1 does not wait for cycle 0's store.
     [[gnu::always_inline]] __m128i evaluate_lanes(u32 k, const __m128i* combined) const {
-        const __m128i a = rdp_sign_extend9(load(inputs_[k][0], combined));
-        const __m128i b = rdp_sign_extend9(load(inputs_[k][1], combined));
-        const __m128i c = load(inputs_[k][2], combined), d = rdp_sign_extend9(load(inputs_[k][3], combined));
-        const __m128i factor = _mm_srai_epi32(_mm_slli_epi32(c, 23), 23);
+        return cycle_of(load(inputs_[k][0], combined), load(inputs_[k][1], combined), load(inputs_[k][2], combined),
+                        load(inputs_[k][3], combined));
+    }
+
+    // A cycle from its four inputs' channels as read (sub A, sub B, multiplier, add), as lanes.
+    [[gnu::always_inline]] static __m128i cycle_of(__m128i sub_a, __m128i sub_b, __m128i mul, __m128i add) {
+        const __m128i a = rdp_sign_extend9(sub_a), b = rdp_sign_extend9(sub_b), d = rdp_sign_extend9(add);
+        const __m128i factor = _mm_srai_epi32(_mm_slli_epi32(mul, 23), 23);
         // 16-bit pairs (A - B, D) and (C, 256): one multiply-add gives (A - B) x C + D x 256.
         const __m128i low = _mm_set1_epi32(0xFFFF);
         const __m128i terms = _mm_or_si128(_mm_and_si128(_mm_sub_epi32(a, b), low), _mm_slli_epi32(d, 16));
@@ -149,15 +153,15 @@ public:
 
     // Both cycles of a pixel, as `rdp_combine_pixel_two_cycle`: cycle 0, the alpha-compare value from
     // cycle 0 alone, the texel shift (texel 1 into texel 0, the next pixel's texel into texel 1), cycle 1,
-    // and the pixel rules on cycle 1's result. `shade`: what `shade_color` holds. kModes: the modes the
-    // caller fixes.
+    // and the pixel rules on cycle 1's result. `shade`: what `shade_color` holds; `first`, when not
+    // null, cycle 0's lanes as worked out ahead (rdp/combiner_ahead.h). kModes: the modes the caller fixes.
     template <PixelModes kModes = kPixelModesAsSet>
-    [[gnu::always_inline]] void combine_pixel(__m128i shade, i32 alpha_dither, u32* coverage,
-                                              i32* alpha_compare_value) const {
+    [[gnu::always_inline]] void combine_pixel(__m128i shade, i32 alpha_dither, u32* coverage, i32* alpha_compare_value,
+                                              const __m128i* first = nullptr) const {
         RdpGlobals& g = rdp_globals;
         const RenderMode& mode = g.mode;
         RdpCombinerState& combiner = g.combiner;
-        const __m128i first_lanes = evaluate_lanes(0);
+        const __m128i first_lanes = first ? *first : evaluate_lanes(0);
         if (rdp_mode_on(kModes.alpha_compare, mode.alpha_compare_enable)) {
             const CombinerCycle first = channels(first_lanes);
             const bool key = rdp_mode_on(kModes.alpha_rules, mode.key_enable);

@@ -15,6 +15,16 @@
 
 #include "rdp/span_1cycle.h"
 
+// Pixel j's first combiner cycle where the texture work worked it out ahead, else null.
+template <class TextureWork>
+[[gnu::always_inline]] inline const __m128i* rdp_first_cycle_ahead(const TextureWork& texture, i32 j) {
+    if constexpr (requires { texture.first_cycle_of(j); }) {
+        return texture.first_cycle_of(j);
+    } else {
+        return nullptr;
+    }
+}
+
 // The first blender cycle, set 0: a plain shift, never the division table, with the previous pixel's
 // depth-code shifts when it blends by memory alpha. Its inputs are taken once per primitive.
 class FirstBlenderCycle {
@@ -111,7 +121,8 @@ struct TwoCyclePipeline : SpanPipelineReader<&RdpPixelState::pixel_read_2cycle_r
                 i32 alpha_compare_value = 0;
                 __m128i shade;
                 std::memcpy(&shade, &g.span.shade_color, sizeof shade);
-                combiner.combine_pixel<kModes>(shade, walk.alpha_dither, &coverage, &alpha_compare_value);
+                combiner.combine_pixel<kModes>(shade, walk.alpha_dither, &coverage, &alpha_compare_value,
+                                               rdp_first_cycle_ahead(texture, p.j));
                 u32 memory_coverage = 0;
                 walk.image.read(g.pixel.memory_color_2cycle, p.pixel, &memory_coverage);
 

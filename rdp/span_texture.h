@@ -15,6 +15,7 @@
 // with its tile, then `fetch` at step 2 of every pixel, which works out runs of pixels ahead (below).
 #pragma once
 
+#include "rdp/combiner_ahead.h"
 #include "rdp/span_1cycle.h"
 #include "rdp/texture_lod.h"
 #include "rdp/texture_plan.h"
@@ -282,9 +283,17 @@ struct TwoCycleTexture {
     TexelRegister texel0[kAheadPixels], texel1[kAheadPixels];
     TexelRegister next_texel[kAheadPixels], next_texel1[kAheadPixels];
     alignas(16) i32 fraction[kAheadPixels];
+    // The combiner's first cycle of the run's pixels, where it reads only what the run knows.
+    const FirstCycleAhead first_cycle_ahead{kSecondTexel};
+    __m128i first_cycle[kAheadPixels];
 
     explicit TwoCycleTexture(i32 tile)
         : tile_argument(tile), first(tile), second((tile + 1) & 7), next_first(tile), next_second((tile + 1) & 7) {}
+
+    // Pixel j's first combiner cycle when the run worked it out, else null.
+    [[gnu::always_inline]] const __m128i* first_cycle_of(i32 j) const {
+        return first_cycle_ahead.on() ? &first_cycle[j - run.begin] : nullptr;
+    }
 
     // Inline in the pixel loop; the work ahead, once per run, is a call, and only it asks for the
     // pixel's context.
@@ -300,7 +309,15 @@ struct TwoCycleTexture {
     }
 
 private:
-    [[gnu::noinline]] void work_ahead(SpanTexelContext p) {
+    [[gnu::noinline]] void work_ahead(const SpanTexelContext& p) {
+        sample_ahead(p);
+        if (first_cycle_ahead.on())
+            first_cycle_ahead.evaluate(
+                {texel0, kSecondTexel ? texel1 : nullptr, rdp_globals.mode.lod_needed ? fraction : nullptr},
+                run.end - run.begin, first_cycle);
+    }
+
+    void sample_ahead(SpanTexelContext p) {
         const bool lod_needed = rdp_globals.mode.lod_needed;
         const i32 n = run.start(p);
         if constexpr (kTexels != TwoCycleTexels::NextTexel) {

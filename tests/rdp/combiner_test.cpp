@@ -6,6 +6,7 @@
 
 #include <random>
 
+#include "rdp/combiner_ahead.h"
 #include "rdp/combiner_vector.h"
 #include "rdp/span_1cycle.h"
 #include "rdp_encode.h"
@@ -411,6 +412,82 @@ TEST(RdpCombiner, FourChannelEvaluationEqualsThePerChannelOne) {
         ASSERT_EQ(got.a, expected.a) << "round " << round << " one-cycle";
     }
     EXPECT_GE(products, 1000u) << "every fourth round a product";
+}
+
+// Cycle 0 worked out ahead for a run of pixels equals the pixel loop's evaluation of each pixel, where
+// the inputs let it: random selectors, every other round with cycle 0 drawn from what a run knows (the
+// texels, the LOD fraction, the registers and constants), for runs with and without texel 1 and the
+// fraction. The values a pixel changes (shade, combined, noise, a carried texel 1) change from pixel to
+// pixel, so a cycle that reads one of them as if it held still differs.
+TEST(RdpCombiner, FirstCycleWorkedOutAheadEqualsThePixelLoops) {
+    RdpMachine m;
+    std::mt19937 random(0xA4EAD);
+    auto value = [&] { return static_cast<i32>(random() & 0x1FF); };
+    auto colour = [&] { return RdpColor{value(), value(), value(), value()}; };
+    auto pick = [&](std::initializer_list<u32> from) { return from.begin()[random() % from.size()]; };
+    constexpr i32 kPixels = 32;
+    u32 ahead[2] = {}, left = 0;
+    for (u32 round = 0; round < 3000; ++round) {
+        u32 w0 = 0x3C000000 | (static_cast<u32>(random()) & 0x00FFFFFF), w1 = static_cast<u32>(random());
+        const bool known = round % 2 == 0;
+        if (known) {
+            const u32 sub_a = pick({1, 2, 3, 5, 6, 8, 15}), mul = pick({1, 2, 3, 5, 6, 8, 9, 10, 12, 13, 14, 15, 16});
+            const u32 alpha = pick({1, 2, 3, 5, 6, 7}), alpha_mul = pick({0, 1, 2, 3, 5, 6, 7});
+            w0 = (w0 & 0xFF0001FFu) | sub_a << 20 | mul << 15 | alpha << 12 | alpha_mul << 9;
+            const u32 sub_b = pick({1, 2, 3, 5, 6, 7, 8}), add = pick({1, 2, 3, 5, 6, 7});
+            w1 = (w1 & 0x0FFC01FFu) | sub_b << 28 | add << 15 | pick({1, 2, 3, 5, 6, 7}) << 12 |
+                 pick({1, 2, 3, 5, 6, 7}) << 9;
+        }
+        rdp_cmd_set_combine(w0, w1, 0x3C, 2);
+        g.regs.primitive_color = colour();
+        g.regs.env_color = colour();
+        g.regs.primitive_lod_fraction = value();
+        g.regs.key = {value(), value(), value(), value(), value(), value(), value(), value(), value()};
+        g.regs.convert.k4 = value();
+        g.regs.convert.k5 = value();
+        g.span.lod_fraction = value();
+        for (const bool second_texel : {true, false}) {
+            const FirstCycleAhead first_cycle(second_texel);
+            if (known && second_texel) {
+                ASSERT_TRUE(first_cycle.on()) << std::hex << w0 << " " << w1;
+            }
+            if (!first_cycle.on()) {
+                left += second_texel;
+                continue;
+            }
+            ++ahead[second_texel];
+            const i32 n = 1 + static_cast<i32>(random() % kPixels);
+            const bool with_fraction = random() & 1;
+            TexelRegister texel0[kPixels], texel1[kPixels];
+            i32 fraction[kPixels];
+            for (i32 k = 0; k < n; ++k) {
+                texel0[k] = colour();
+                texel1[k] = colour();
+                fraction[k] = value();
+            }
+            const i32 held_fraction = g.span.lod_fraction;
+            __m128i out[kPixels];
+            first_cycle.evaluate({texel0, second_texel ? texel1 : nullptr, with_fraction ? fraction : nullptr}, n, out);
+            const CombinerVector vector;
+            for (i32 k = 0; k < n; ++k) {
+                g.texels.texel0 = texel0[k];
+                g.texels.texel1 = second_texel ? texel1[k] : colour();
+                g.span.lod_fraction = with_fraction ? fraction[k] : held_fraction;
+                g.span.shade_color = colour();
+                g.combiner.combined_color = colour();
+                g.dither.noise_register = value();
+                const CombinerCycle expected = CombinerVector::channels(vector.evaluate_lanes(0)),
+                                    got = CombinerVector::channels(out[k]);
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_EQ(got.rgb[c], expected.rgb[c]) << "round " << round << " pixel " << k << " channel " << c;
+                ASSERT_EQ(got.a, expected.a) << "round " << round << " pixel " << k;
+            }
+            g.span.lod_fraction = held_fraction;
+        }
+    }
+    EXPECT_GE(ahead[1], 1500u) << "every other round and some random ones worked out ahead";
+    EXPECT_GE(ahead[0], 300u) << "without texel 1: the rounds that do not read it";
+    EXPECT_GE(left, 1000u) << "random rounds reading the shade, combined or noise left to the loop";
 }
 
 // The four-channel 9-bit clamp equals the table on every 9-bit value, whatever the bits above them, in

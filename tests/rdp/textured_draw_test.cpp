@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "rdp/combiner_ahead.h"
 #include "rdp/span_2cycle.h"
 #include "rdp/span_texture.h"
 #include "rdp_encode.h"
@@ -409,8 +410,9 @@ u32 drawing_crc(const RdpMachine& m, u32 bytes_per_pixel) {
 }
 
 // Two overlapping sloped triangles, shaded, z-buffered and (when `textured`) textured, the second a few
-// pixels to the right and a little nearer, so that antialiased edges and the overlap blend.
-void sloped_triangles(Draw& d, bool textured) {
+// pixels to the right and a little nearer, so that antialiased edges and the overlap blend. `texture`:
+// S, T and W and their steps in place of the ones below, with mip levels `level` + 1.
+void sloped_triangles(Draw& d, bool textured, const RdpShade* texture = nullptr, u32 level = 0) {
     for (u32 i = 0; i < kWidth * 24; ++i) store_be16(d.m.rdram() + kDepth + 2 * i, 0xFFFF);
     d.list.set_depth_image(kDepth);
     for (u32 k = 0; k < 2; ++k) {
@@ -433,14 +435,15 @@ void sloped_triangles(Draw& d, bool textured) {
         }
         std::vector<u32> rest = rdp_shade_words(shade);
         if (textured) {
-            RdpShade texture;
-            texture.value[0] = s16(8);
-            texture.value[1] = s16(4);
-            texture.dx[0] = s16(9.5);
-            texture.de[1] = texture.dy[1] = s16(7.25);
-            const std::vector<u32> t = rdp_shade_words(texture);
+            RdpShade plain;
+            plain.value[0] = s16(8);
+            plain.value[1] = s16(4);
+            plain.dx[0] = s16(9.5);
+            plain.de[1] = plain.dy[1] = s16(7.25);
+            const std::vector<u32> t = rdp_shade_words(texture ? *texture : plain);
             rest.insert(rest.end(), t.begin(), t.end());
         }
+        e.level = level;
         const u32 z = static_cast<u32>(0x20000 - 0x40 * k) << 13;
         rest.insert(rest.end(), {z, 0x80 << 13, 0x100 << 13, 0x100 << 13});
         d.list.triangle(e, textured ? 0x0F : 0x0D, rest);
@@ -589,6 +592,142 @@ TEST(RdpTexturedDraw, TheFixedModePixelLoopsDrawAsTheGeneralOne) {
                         << c.name << ", cycle type " << cycle << ", textured " << textured << ", size " << size;
                 }
             }
+        }
+    }
+}
+
+// A two-cycle renderer whose loop evaluates cycle 0 itself, as where the run cannot.
+template <class Work>
+struct FirstCycleInTheLoop : Work {
+    using Work::Work;
+    const __m128i* first_cycle_of(i32) const { return nullptr; }
+};
+
+// Cycle 0 worked out ahead with the texture work's runs draws what the loop's own evaluation draws, in the
+// three textured two-cycle renderers: the image, depth and extra bits, and the texel registers, LOD
+// fraction and combined colour the primitive leaves. Two tiles by the level of detail, which varies
+// from pixel to pixel with perspective; cycle 0 reads texels, the LOD fractions, registers and
+// constants, its alpha also for the alpha compare and the chroma key.
+TEST(RdpTexturedDraw, TheFirstCycleWorkedOutAheadDrawsAsTheLoopsOwn) {
+    using TwoTexels = TwoCycleTexture<TwoCycleTexels::TwoTexels>;
+    using OneTexel = TwoCycleTexture<TwoCycleTexels::OneTexel>;
+    using NextTexel = TwoCycleTexture<TwoCycleTexels::NextTexel>;
+    struct Case {
+        const char* name;
+        CombineMode combine;
+        u32 compare;  // 1: the alpha compare, 2: with the chroma key
+        SpanRendererFn renderer, ahead, in_loop;
+        bool second_texel;
+    };
+    const CombineMode lerp{.rgb_sub_a_0 = Cc::kTexel1,
+                           .rgb_mul_0 = Cc::kLodFraction,
+                           .alpha_sub_a_0 = Cc::kTexel1,
+                           .alpha_mul_0 = Cc::kAlphaMulLod,
+                           .rgb_sub_a_1 = Cc::kCombined,
+                           .rgb_mul_1 = Cc::kShade,
+                           .rgb_sub_b_0 = Cc::kTexel0,
+                           .alpha_sub_a_1 = Cc::kCombined,
+                           .alpha_mul_1 = Cc::kShade,
+                           .rgb_add_0 = Cc::kTexel0,
+                           .alpha_sub_b_0 = Cc::kTexel0,
+                           .alpha_add_0 = Cc::kTexel0};
+    const CombineMode next{.rgb_sub_a_0 = Cc::kTexel0,
+                           .rgb_mul_0 = Cc::kPrimitiveAlpha,
+                           .alpha_sub_a_0 = Cc::kTexel1,
+                           .alpha_mul_0 = Cc::kAlphaMulPrimitiveLod,
+                           .rgb_sub_a_1 = Cc::kTexel1,
+                           .rgb_mul_1 = Cc::kShadeAlpha,
+                           .rgb_sub_b_0 = Cc::kEnvironment,
+                           .rgb_sub_b_1 = Cc::kCombined,
+                           .alpha_sub_a_1 = Cc::kCombined,
+                           .alpha_mul_1 = Cc::kShade,
+                           .rgb_add_0 = Cc::kTexel1,
+                           .alpha_sub_b_0 = Cc::kTexel0,
+                           .alpha_add_0 = Cc::kPrimitive,
+                           .rgb_add_1 = Cc::kCombined};
+    const CombineMode one{.rgb_sub_a_0 = Cc::kTexel0,
+                          .rgb_mul_0 = Cc::kTexel0Alpha,
+                          .alpha_sub_a_0 = Cc::kTexel0,
+                          .alpha_mul_0 = Cc::kAlphaMulLod,
+                          .rgb_sub_a_1 = Cc::kCombined,
+                          .rgb_mul_1 = Cc::kShade,
+                          .rgb_sub_b_0 = Cc::kK4,
+                          .alpha_sub_a_1 = Cc::kCombined,
+                          .alpha_mul_1 = Cc::kShade,
+                          .rgb_add_0 = Cc::kAddOne,
+                          .alpha_sub_b_0 = Cc::kPrimitive,
+                          .alpha_add_0 = Cc::kEnvironment};
+    // clang-format off
+    const Case cases[] = {
+        {"lerp by the LOD fraction", lerp, 0, rdp_draw_spans_2cycle_two_texels,
+         drawn_as_set<TwoCyclePipeline, TwoTexels>, drawn_as_set<TwoCyclePipeline, FirstCycleInTheLoop<TwoTexels>>, true},
+        {"lerp, alpha compare and key", lerp, 2, rdp_draw_spans_2cycle_two_texels,
+         drawn_as_set<TwoCyclePipeline, TwoTexels>, drawn_as_set<TwoCyclePipeline, FirstCycleInTheLoop<TwoTexels>>, true},
+        {"texel 1 in cycle 1", next, 0, rdp_draw_spans_2cycle_next_texel,
+         drawn_as_set<TwoCyclePipeline, NextTexel>, drawn_as_set<TwoCyclePipeline, FirstCycleInTheLoop<NextTexel>>, true},
+        {"one texel, K4 and the constant one, alpha compare", one, 1, rdp_draw_spans_2cycle_one_texel,
+         drawn_as_set<TwoCyclePipeline, OneTexel>, drawn_as_set<TwoCyclePipeline, FirstCycleInTheLoop<OneTexel>>, false},
+    };
+    // clang-format on
+    RdpShade texture;
+    texture.value[0] = s16(8);
+    texture.value[1] = s16(4);
+    texture.dx[0] = s16(40);  // 1.25 texels a pixel
+    texture.de[1] = texture.dy[1] = s16(48);
+    texture.value[2] = s16(0x7FFF);
+    texture.dx[2] = s16(-0x180);
+    texture.de[2] = texture.dy[2] = s16(-0x100);
+    for (const Case& c : cases) {
+        for (u32 perspective : {0u, 1u}) {
+            u32 crc[2];
+            RdpTexelState texels[2];
+            RdpColor combined[2];
+            i32 fraction[2];
+            for (bool in_loop : {false, true}) {
+                RdpMachine m;
+                Draw d(m, 2);
+                d.list.set_tile(1, {.line = 1, .mirror_s = 1, .mask_s = 2}).set_tile_size(1, 0, 0, 3 << 2, 3 << 2);
+                d.list.command(0x3A00005C, 0x80604020).command(0x3B000000, 0x30507090);  // primitive, environment
+                d.list.command(0x39000000, 0x00000060);                                  // blend alpha: the compare
+                d.list.command(0x2A000000 | 0xF00 << 12 | 0xFFF, 0x40205030).command(0x2B000000, 0x0F00B010);  // key
+                d.list.command(0x27000000, 0x0B3 << 13 | 0x1D4 << 4 | 0x1A5 >> 5);  // convert: K4, K5
+                d.modes({.cycle_type = 1,
+                         .perspective_enable = perspective,
+                         .lod_enable = 1,
+                         .key_enable = c.compare == 2,
+                         .rgb_dither_select = 0,
+                         .image_read_enable = 1,
+                         .z_update_enable = 1,
+                         .z_compare_enable = 1,
+                         .alpha_compare_enable = c.compare != 0})
+                    .combine(c.combine);
+                m.run(d.list);
+                rdp_mode_change();
+                SpanRendererFn& renderer = rdp_globals.walker.span_renderer_2cycle;
+                ASSERT_EQ(renderer, c.renderer) << c.name;
+                ASSERT_TRUE(FirstCycleAhead(c.second_texel).on()) << c.name;
+                renderer = in_loop ? c.in_loop : c.ahead;
+                d.list = RdpList();
+                sloped_triangles(d, true, &texture, 1);
+                m.run(d.list);
+                crc[in_loop] = drawing_crc(m, 2);
+                texels[in_loop] = rdp_globals.texels;
+                combined[in_loop] = rdp_globals.combiner.combined_color;
+                fraction[in_loop] = rdp_globals.span.lod_fraction;
+                u32 drawn = 0;
+                for (u32 x = 0; x < 40; ++x) drawn += m.halfword(kImage + 2 * (12 * kWidth + x)) != 0;
+                EXPECT_GE(drawn, 8u) << c.name;
+            }
+            const std::string what = std::string(c.name) + (perspective ? ", perspective" : "");
+            EXPECT_EQ(crc[0], crc[1]) << what;
+            for (auto [got, expected] : {std::pair{texels[0].texel0, texels[1].texel0},
+                                         {texels[0].texel1, texels[1].texel1},
+                                         {texels[0].next_texel, texels[1].next_texel},
+                                         {combined[0], combined[1]}}) {
+                EXPECT_EQ(got.r, expected.r) << what;
+                EXPECT_EQ(got.a, expected.a) << what;
+            }
+            EXPECT_EQ(fraction[0], fraction[1]) << what;
         }
     }
 }
