@@ -286,9 +286,15 @@ struct TwoCycleTexture {
     // The combiner's first cycle of the run's pixels, where it reads only what the run knows.
     const FirstCycleAhead first_cycle_ahead{kSecondTexel};
     __m128i first_cycle[kAheadPixels];
+    LodLaneConstants lod_constants;
 
     explicit TwoCycleTexture(i32 tile)
-        : tile_argument(tile), first(tile), second((tile + 1) & 7), next_first(tile), next_second((tile + 1) & 7) {}
+        : tile_argument(tile),
+          first(tile),
+          second((tile + 1) & 7),
+          next_first(tile),
+          next_second((tile + 1) & 7),
+          lod_constants(rdp_lod_lane_constants(tile)) {}
 
     // Pixel j's first combiner cycle when the run worked it out, else null.
     [[gnu::always_inline]] const __m128i* first_cycle_of(i32 j) const {
@@ -406,15 +412,15 @@ private:
         for (i32 k = 0; k < n; k += 4) {
             if (lod_needed) {
                 const TextureLodLanes l = rdp_lod_lanes_of_neighbours_affine(
-                    _mm_srai_epi32(s, 16), _mm_srai_epi32(t, 16), _mm_srai_epi32(_mm_add_epi32(s, dx_s), 16),
-                    _mm_srai_epi32(_mm_add_epi32(t, dx_t), 16), _mm_srai_epi32(_mm_add_epi32(s, dy_s), 16),
-                    _mm_srai_epi32(_mm_add_epi32(t, dy_t), 16));
+                    lod_constants, _mm_srai_epi32(s, 16), _mm_srai_epi32(t, 16),
+                    _mm_srai_epi32(_mm_add_epi32(s, dx_s), 16), _mm_srai_epi32(_mm_add_epi32(t, dx_t), 16),
+                    _mm_srai_epi32(_mm_add_epi32(s, dy_s), 16), _mm_srai_epi32(_mm_add_epi32(t, dy_t), 16));
                 store(fraction + k, l.fraction);
                 if (lod_enable) {
                     if constexpr (kTexels == TwoCycleTexels::OneTexel) {
-                        first_lanes = rdp_lod_lanes_one_tile(l, tile_argument);
+                        first_lanes = rdp_lod_lanes_one_tile(l, lod_constants);
                     } else {
-                        rdp_lod_lanes_two_tiles(l, tile_argument, &first_lanes, &second_lanes);
+                        rdp_lod_lanes_two_tiles(l, lod_constants, &first_lanes, &second_lanes);
                     }
                 }
             }

@@ -138,14 +138,30 @@ struct TextureLodLanes {
     __m128i lod, level, fraction, magnify, distant;
 };
 
+// What these take from the modes and the primitive, on four lanes, gathered once per primitive.
+struct LodLaneConstants {
+    __m128i min_level, max_level, last_level, tile_argument;  // last_level: max_level - 1
+    bool sharpen, detail;
+};
+inline LodLaneConstants rdp_lod_lane_constants(i32 tile_argument) {
+    const RdpGlobals& g = rdp_globals;
+    const i32 max_level = g.walker.primitive_max_level;
+    return {_mm_set1_epi32(g.regs.primitive_min_level),
+            _mm_set1_epi32(max_level),
+            _mm_set1_epi32(max_level - 1),
+            _mm_set1_epi32(tile_argument),
+            g.mode.sharpen_texture_enable != 0,
+            g.mode.detail_texture_enable != 0};
+}
+
 namespace rdp_lod {
 
 [[gnu::always_inline]] inline __m128i lanes_select(__m128i where, __m128i a, __m128i b) {
     return _mm_or_si128(_mm_and_si128(where, a), _mm_andnot_si128(where, b));
 }
-[[gnu::always_inline]] inline __m128i lanes_max(__m128i a, __m128i b) {
-    return lanes_select(_mm_cmpgt_epi32(a, b), a, b);
-}
+// The larger of lanes of 0-0xFFFF: a - b or 0, plus b, on the low halves (the high ones are zero).
+[[gnu::always_inline]] inline __m128i lanes_max(__m128i a, __m128i b) { return _mm_add_epi16(_mm_subs_epu16(a, b), b); }
+// |to - from| as `difference` forms it, for 16-bit signed values: 0-0xFFFF.
 [[gnu::always_inline]] inline __m128i lanes_distance(__m128i to, __m128i from) {
     const __m128i d = _mm_sub_epi32(to, from);
     return _mm_xor_si128(d, _mm_srai_epi32(d, 31));
@@ -164,54 +180,49 @@ namespace rdp_lod {
 }  // namespace rdp_lod
 
 // Lanes of `rdp_lod_of_neighbours_affine`: p, x and y as s then t, each lane a pixel.
-[[gnu::always_inline]] inline TextureLodLanes rdp_lod_lanes_of_neighbours_affine(__m128i ps, __m128i pt, __m128i xs,
-                                                                                 __m128i xt, __m128i ys, __m128i yt) {
+[[gnu::always_inline]] inline TextureLodLanes rdp_lod_lanes_of_neighbours_affine(const LodLaneConstants& c, __m128i ps,
+                                                                                 __m128i pt, __m128i xs, __m128i xt,
+                                                                                 __m128i ys, __m128i yt) {
     using namespace rdp_lod;
-    const RdpGlobals& g = rdp_globals;
-    const RenderMode& mode = g.mode;
     const __m128i m = lanes_saturate(lanes_max(lanes_distance(xs, ps), lanes_distance(xt, pt)));
     __m128i lod = lanes_saturate(lanes_max(m, lanes_max(lanes_distance(ys, ps), lanes_distance(yt, pt))));
     // As `rdp_lod_from_measure`.
     const __m128i zero = _mm_setzero_si128(), ones = _mm_cmpeq_epi32(zero, zero);
     const __m128i beyond = _mm_cmpeq_epi32(_mm_and_si128(lod, _mm_set1_epi32(0x4000)), zero);
-    lod = lanes_select(beyond, lanes_max(lod, _mm_set1_epi32(g.regs.primitive_min_level)), _mm_set1_epi32(0x7FFF));
+    lod = lanes_select(beyond, lanes_max(lod, c.min_level), _mm_set1_epi32(0x7FFF));
     TextureLodLanes r;
     r.lod = lod;
     r.magnify = _mm_cmpgt_epi32(_mm_set1_epi32(32), lod);
     r.level = lanes_floor_log2(_mm_and_si128(_mm_srli_epi32(lod, 5), _mm_set1_epi32(0xFF)));
     const __m128i far = _mm_xor_si128(_mm_cmpeq_epi32(_mm_and_si128(lod, _mm_set1_epi32(0x6000)), zero), ones);
-    r.distant = _mm_or_si128(far, _mm_cmpgt_epi32(r.level, _mm_set1_epi32(g.walker.primitive_max_level - 1)));
+    r.distant = _mm_or_si128(far, _mm_cmpgt_epi32(r.level, c.last_level));
     // ((lod << 3) >> level) & 0xFF is bits 8-15 of lod x 2^(11 - level), a power of two made as a float.
     const __m128i scale =
         _mm_cvttps_epi32(_mm_castsi128_ps(_mm_slli_epi32(_mm_sub_epi32(_mm_set1_epi32(127 + 11), r.level), 23)));
     r.fraction = _mm_and_si128(_mm_srli_epi32(_mm_mullo_epi16(lod, scale), 8), _mm_set1_epi32(0xFF));
-    if (!mode.sharpen_texture_enable && !mode.detail_texture_enable) {
+    if (!c.sharpen && !c.detail) {
         r.fraction = lanes_select(r.distant, _mm_set1_epi32(0xFF), _mm_andnot_si128(r.magnify, r.fraction));
     }
-    if (mode.sharpen_texture_enable)
-        r.fraction = _mm_or_si128(r.fraction, _mm_and_si128(r.magnify, _mm_set1_epi32(0x100)));
+    if (c.sharpen) r.fraction = _mm_or_si128(r.fraction, _mm_and_si128(r.magnify, _mm_set1_epi32(0x100)));
     return r;
 }
 
 // Lanes of the tile rules, with `lod_enable` set.
-[[gnu::always_inline]] inline __m128i rdp_lod_lanes_level(const TextureLodLanes& lod, i32 tile_argument) {
-    const __m128i level =
-        rdp_lod::lanes_select(lod.distant, _mm_set1_epi32(rdp_globals.walker.primitive_max_level), lod.level);
-    return _mm_add_epi32(level, _mm_set1_epi32(tile_argument));
+[[gnu::always_inline]] inline __m128i rdp_lod_lanes_level(const TextureLodLanes& lod, const LodLaneConstants& c) {
+    return _mm_add_epi32(rdp_lod::lanes_select(lod.distant, c.max_level, lod.level), c.tile_argument);
 }
-[[gnu::always_inline]] inline __m128i rdp_lod_lanes_one_tile(const TextureLodLanes& lod, i32 tile_argument) {
-    const __m128i base = rdp_lod_lanes_level(lod, tile_argument), seven = _mm_set1_epi32(7);
-    if (!rdp_globals.mode.detail_texture_enable) return _mm_and_si128(base, seven);
+[[gnu::always_inline]] inline __m128i rdp_lod_lanes_one_tile(const TextureLodLanes& lod, const LodLaneConstants& c) {
+    const __m128i base = rdp_lod_lanes_level(lod, c), seven = _mm_set1_epi32(7);
+    if (!c.detail) return _mm_and_si128(base, seven);
     return _mm_and_si128(_mm_sub_epi32(base, _mm_andnot_si128(lod.magnify, _mm_set1_epi32(-1))), seven);
 }
-[[gnu::always_inline]] inline void rdp_lod_lanes_two_tiles(const TextureLodLanes& lod, i32 tile_argument,
+[[gnu::always_inline]] inline void rdp_lod_lanes_two_tiles(const TextureLodLanes& lod, const LodLaneConstants& c,
                                                            __m128i* first, __m128i* second) {
     using rdp_lod::lanes_select;
-    const RenderMode& mode = rdp_globals.mode;
-    const __m128i base = rdp_lod_lanes_level(lod, tile_argument), seven = _mm_set1_epi32(7), one = _mm_set1_epi32(1);
-    if (!mode.detail_texture_enable) {
+    const __m128i base = rdp_lod_lanes_level(lod, c), seven = _mm_set1_epi32(7), one = _mm_set1_epi32(1);
+    if (!c.detail) {
         *first = _mm_and_si128(base, seven);
-        const __m128i same = mode.sharpen_texture_enable ? lod.distant : _mm_or_si128(lod.distant, lod.magnify);
+        const __m128i same = c.sharpen ? lod.distant : _mm_or_si128(lod.distant, lod.magnify);
         *second = lanes_select(same, *first, _mm_and_si128(_mm_add_epi32(*first, one), seven));
     } else {
         *first = _mm_and_si128(_mm_add_epi32(base, _mm_andnot_si128(lod.magnify, one)), seven);

@@ -112,11 +112,12 @@ TEST(RdpTextureLod, TheNeighboursWithoutPerspectiveMeasureAsTheDividedOnes) {
             for (i32 c = 0; c < 6; ++c) v[c][lane] = lane_values[c];
         }
         auto load = [&](i32 c) { return _mm_load_si128(reinterpret_cast<const __m128i*>(v[c])); };
+        const LodLaneConstants constants = rdp_lod_lane_constants(tile_argument);
         const TextureLodLanes lanes =
-            rdp_lod_lanes_of_neighbours_affine(load(0), load(1), load(2), load(3), load(4), load(5));
+            rdp_lod_lanes_of_neighbours_affine(constants, load(0), load(1), load(2), load(3), load(4), load(5));
         __m128i first_lanes, second_lanes;
-        rdp_lod_lanes_two_tiles(lanes, tile_argument, &first_lanes, &second_lanes);
-        const __m128i one_lanes = rdp_lod_lanes_one_tile(lanes, tile_argument);
+        rdp_lod_lanes_two_tiles(lanes, constants, &first_lanes, &second_lanes);
+        const __m128i one_lanes = rdp_lod_lanes_one_tile(lanes, constants);
         alignas(16) i32 out[8][4];
         const __m128i outs[8] = {lanes.lod,     lanes.level, lanes.fraction, lanes.magnify,
                                  lanes.distant, first_lanes, second_lanes,   one_lanes};
