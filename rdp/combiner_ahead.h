@@ -37,9 +37,14 @@ public:
     // it with each pixel's values in the registers.
     template <i32 kPixels>
     void evaluate(const FirstCycleRun& run, i32 n, __m128i (&out)[kPixels]) const {
-        __m128i read[4][kPixels];
-        for (i32 i = 0; i < 4; ++i) gather(inputs_[i], run, n, read[i]);
-        for (i32 k = 0; k < n; ++k) out[k] = CombinerVector::cycle_of(read[0][k], read[1][k], read[2][k], read[3][k]);
+        __m128i gathered[4][kPixels];
+        Stream in[4];
+        for (i32 i = 0; i < 4; ++i) in[i] = records(inputs_[i], run, n, gathered[i]);
+        for (i32 k = 0; k < n; ++k) {
+            __m128i v[4];
+            for (i32 i = 0; i < 4; ++i) std::memcpy(&v[i], in[i].base + k * in[i].step, sizeof v[i]);
+            out[k] = CombinerVector::cycle_of(v[0], v[1], v[2], v[3]);
+        }
     }
 
 private:
@@ -103,6 +108,16 @@ private:
             case From::Fraction: return run.fraction ? Stream{run.fraction, 1} : Stream{p.fixed, 0};
             default: return {p.fixed, 0};
         }
+    }
+
+    // An input's four channels as records of four values, pixel k's at base[4k] (step 4) or all at
+    // base (step 0): in place when the input is a whole record with its alpha, else gathered into `to`.
+    static Stream records(const Input& in, const FirstCycleRun& run, i32 n, __m128i* to) {
+        const Stream colour = stream(in.colour, run);
+        if (in.whole && in.alpha_in_place) return colour;
+        const bool fixed = colour.step == 0 && (in.alpha_in_place || stream(in.alpha, run).step == 0);
+        gather(in, run, fixed ? 1 : n, to);
+        return {reinterpret_cast<const i32*>(to), fixed ? 0 : 4};
     }
 
     // An input's four channels for each of the n pixels.
