@@ -247,21 +247,21 @@ private:
 
 // `rdp_combiner_finish_pixel` of the last cycle from its lanes, where the modes fix the alpha rules off
 // (no chroma key, coverage times alpha or alpha from coverage): `combined_color` with one 16-byte
-// write, then the clamped colour channel by channel (by the table: as four lanes it costs the
-// SSE2 build more shuffles than it saves) and the pixel alpha. Other modes take the general one.
+// write, then the clamped colour on four lanes with one more, then the pixel alpha over the last lane
+// (from the combined alpha by the table, which keeps it off the clamp's chain). Other modes take the
+// general one.
 template <PixelModes kModes>
 [[gnu::always_inline]] inline void rdp_combiner_finish_lanes(__m128i lanes, i32 alpha_dither, u32* coverage) {
     if constexpr (kModes.alpha_rules != ModeUse::Off) {
         rdp_combiner_finish_pixel<kModes>(CombinerVector::channels(lanes), 1, alpha_dither, coverage);
     } else {
         RdpGlobals& g = rdp_globals;
-        const CombinerCycle combined = CombinerVector::channels(CombinerVector::store_combined(lanes));
-        const i32* clamp = g.tables.Clamp9To8Table;
         RdpColor& pixel = g.combiner.pixel_color;
-        pixel.r = clamp[combined.rgb[0] & 0x1FF];
-        pixel.g = clamp[combined.rgb[1] & 0x1FF];
-        pixel.b = clamp[combined.rgb[2] & 0x1FF];
-        pixel.a = rdp_add_alpha_dither(rdp_combiner_alpha_weight(combined.a), alpha_dither);
+        const __m128i combined = CombinerVector::store_combined(lanes);
+        const __m128i clamped = rdp_clamp9_to_8(combined);
+        std::memcpy(&pixel, &clamped, sizeof clamped);
+        const i32 combined_alpha = _mm_cvtsi128_si32(_mm_shuffle_epi32(combined, 3));
+        pixel.a = rdp_add_alpha_dither(rdp_combiner_alpha_weight(combined_alpha), alpha_dither);
         RdpColor& shade = g.span.shade_color;
         shade.a = rdp_add_alpha_dither(shade.a, alpha_dither);
     }
