@@ -409,20 +409,27 @@ private:
         __m128i s = lanes_of(p.at.s, p.step.s), t = lanes_of(p.at.t, p.step.t);
         __m128i first_lanes = _mm_set1_epi32(first), second_lanes = _mm_set1_epi32(second);
         auto store = [](i32* to, __m128i v) { _mm_store_si128(reinterpret_cast<__m128i*>(to), v); };
+        // Four pixels measured as the four before them take what those took (no lod measures -1).
+        __m128i measured_before = _mm_set1_epi32(-1), fraction_lanes = _mm_setzero_si128();
         for (i32 k = 0; k < n; k += 4) {
             if (lod_needed) {
-                const TextureLodLanes l = rdp_lod_lanes_of_neighbours_affine(
-                    lod_constants, _mm_srai_epi32(s, 16), _mm_srai_epi32(t, 16),
-                    _mm_srai_epi32(_mm_add_epi32(s, dx_s), 16), _mm_srai_epi32(_mm_add_epi32(t, dx_t), 16),
-                    _mm_srai_epi32(_mm_add_epi32(s, dy_s), 16), _mm_srai_epi32(_mm_add_epi32(t, dy_t), 16));
-                store(fraction + k, l.fraction);
-                if (lod_enable) {
-                    if constexpr (kTexels == TwoCycleTexels::OneTexel) {
-                        first_lanes = rdp_lod_lanes_one_tile(l, lod_constants);
-                    } else {
-                        rdp_lod_lanes_two_tiles(l, lod_constants, &first_lanes, &second_lanes);
+                const __m128i measured = rdp_lod_lanes_measure_affine(
+                    _mm_srai_epi32(s, 16), _mm_srai_epi32(t, 16), _mm_srai_epi32(_mm_add_epi32(s, dx_s), 16),
+                    _mm_srai_epi32(_mm_add_epi32(t, dx_t), 16), _mm_srai_epi32(_mm_add_epi32(s, dy_s), 16),
+                    _mm_srai_epi32(_mm_add_epi32(t, dy_t), 16));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(measured, measured_before)) != 0xFFFF) {
+                    measured_before = measured;
+                    const TextureLodLanes l = rdp_lod_lanes_from_measure(lod_constants, measured);
+                    fraction_lanes = l.fraction;
+                    if (lod_enable) {
+                        if constexpr (kTexels == TwoCycleTexels::OneTexel) {
+                            first_lanes = rdp_lod_lanes_one_tile(l, lod_constants);
+                        } else {
+                            rdp_lod_lanes_two_tiles(l, lod_constants, &first_lanes, &second_lanes);
+                        }
                     }
                 }
+                store(fraction + k, fraction_lanes);
             }
             const __m128i s16 = _mm_and_si128(_mm_srli_epi32(s, 16), low),
                           t16 = _mm_and_si128(_mm_srli_epi32(t, 16), low);

@@ -179,14 +179,17 @@ namespace rdp_lod {
 
 }  // namespace rdp_lod
 
-// Lanes of `rdp_lod_of_neighbours_affine`: p, x and y as s then t, each lane a pixel.
-[[gnu::always_inline]] inline TextureLodLanes rdp_lod_lanes_of_neighbours_affine(const LodLaneConstants& c, __m128i ps,
-                                                                                 __m128i pt, __m128i xs, __m128i xt,
-                                                                                 __m128i ys, __m128i yt) {
+// Lanes of `rdp_lod_of_neighbours_affine`, in two parts: the lods measured from p, x and y (s then t,
+// each lane a pixel), then their levels, fractions and flags.
+[[gnu::always_inline]] inline __m128i rdp_lod_lanes_measure_affine(__m128i ps, __m128i pt, __m128i xs, __m128i xt,
+                                                                   __m128i ys, __m128i yt) {
     using namespace rdp_lod;
     const __m128i m = lanes_saturate(lanes_max(lanes_distance(xs, ps), lanes_distance(xt, pt)));
-    __m128i lod = lanes_saturate(lanes_max(m, lanes_max(lanes_distance(ys, ps), lanes_distance(yt, pt))));
-    // As `rdp_lod_from_measure`.
+    return lanes_saturate(lanes_max(m, lanes_max(lanes_distance(ys, ps), lanes_distance(yt, pt))));
+}
+// As `rdp_lod_from_measure`.
+[[gnu::always_inline]] inline TextureLodLanes rdp_lod_lanes_from_measure(const LodLaneConstants& c, __m128i lod) {
+    using namespace rdp_lod;
     const __m128i zero = _mm_setzero_si128(), ones = _mm_cmpeq_epi32(zero, zero);
     const __m128i beyond = _mm_cmpeq_epi32(_mm_and_si128(lod, _mm_set1_epi32(0x4000)), zero);
     lod = lanes_select(beyond, lanes_max(lod, c.min_level), _mm_set1_epi32(0x7FFF));
@@ -205,6 +208,11 @@ namespace rdp_lod {
     }
     if (c.sharpen) r.fraction = _mm_or_si128(r.fraction, _mm_and_si128(r.magnify, _mm_set1_epi32(0x100)));
     return r;
+}
+[[gnu::always_inline]] inline TextureLodLanes rdp_lod_lanes_of_neighbours_affine(const LodLaneConstants& c, __m128i ps,
+                                                                                 __m128i pt, __m128i xs, __m128i xt,
+                                                                                 __m128i ys, __m128i yt) {
+    return rdp_lod_lanes_from_measure(c, rdp_lod_lanes_measure_affine(ps, pt, xs, xt, ys, yt));
 }
 
 // Lanes of the tile rules, with `lod_enable` set.

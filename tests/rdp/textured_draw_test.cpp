@@ -732,30 +732,62 @@ TEST(RdpTexturedDraw, TheFirstCycleWorkedOutAheadDrawsAsTheLoopsOwn) {
     }
 }
 
-// W = 0x7FFF divides by one: perspective changes nothing.
+// W = 0x7FFF divides by one: perspective changes nothing, whose work ahead goes pixel by pixel while
+// the one without works four pixels at a time. With the level of detail, x steps whose integer parts
+// repeat every four pixels (the four-pixel work takes the four before's lods over) or do not, across
+// levels 0 and 1 (lod 64).
 TEST(RdpTexturedDraw, PerspectiveWithAConstantWOf0x7FFFDrawsAsWithout) {
-    for (u32 cycle : {0u, 1u}) {
+    CombineMode lerp = add_2cycle(Cc::kTexel0, Cc::kTexel0, Cc::kCombined, Cc::kCombined);
+    lerp.rgb_sub_a_0 = Cc::kTexel1;
+    lerp.rgb_sub_b_0 = Cc::kTexel0;
+    lerp.rgb_mul_0 = Cc::kLodFraction;
+    lerp.alpha_sub_a_0 = Cc::kTexel1;
+    lerp.alpha_sub_b_0 = Cc::kTexel0;
+    lerp.alpha_mul_0 = Cc::kAlphaMulLod;
+    struct Case {
+        const char* name;
+        u32 cycle;
+        bool lod;
+        double s, ds_dx, dt_dy;  // in 10.5 texel units (a pixel)
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"one-cycle",                               0, false, -20.0,  5.5,    6.25},
+        {"two-cycle",                               1, false, -20.0,  5.5,    6.25},
+        {"LOD, steps repeating every four pixels",  1, true,  -20.0,  63.75,  40.0},
+        {"LOD, steps repeating every three",        1, true,  -20.0,  63.7,   40.0},
+        {"LOD, one step in eight the larger",       1, true,  -20.0,  63.875, 40.0},
+        {"LOD, one step in eight the smaller",      1, true,  -20.0,  63.125, 40.0},
+        {"LOD, one in eight the smaller, later",    1, true,  -19.75, 63.125, 40.0},
+        {"LOD, t steps the larger on some lines",   1, true,  -20.0,  40.5,   63.9},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
         u32 crc[2];
         for (u32 perspective : {0u, 1u}) {
             RdpMachine m;
             Draw d(m, 2);
-            d.modes({.cycle_type = cycle, .perspective_enable = perspective, .sample_2x2 = 1})
-                .combine(cycle ? add_2cycle(Cc::kTexel0, Cc::kTexel0, Cc::kCombined, Cc::kCombined)
-                               : add_1cycle(Cc::kTexel0, Cc::kTexel0));
+            d.list.set_tile(1, {.line = 1, .mirror_s = 1, .mask_s = 2}).set_tile_size(1, 0, 0, 3 << 2, 3 << 2);
+            d.list.set_tile(2, {.line = 1, .mask_t = 1}).set_tile_size(2, 0, 0, 3 << 2, 3 << 2);
+            d.modes({.cycle_type = c.cycle, .perspective_enable = perspective, .lod_enable = c.lod, .sample_2x2 = 1})
+                .combine(c.lod     ? lerp
+                         : c.cycle ? add_2cycle(Cc::kTexel0, Cc::kTexel0, Cc::kCombined, Cc::kCombined)
+                                   : add_1cycle(Cc::kTexel0, Cc::kTexel0));
             RdpEdges e = rectangle_edges(0, 24, 0, 12);
+            e.level = c.lod ? 2 : 0;
             RdpShade texture;
-            texture.value[0] = s16(-20);
+            texture.value[0] = s16(c.s);
             texture.value[1] = s16(3);
             texture.value[2] = s16(0x7FFF);
-            texture.dx[0] = s16(5.5);
+            texture.dx[0] = s16(c.ds_dx);
             texture.dx[1] = s16(0.75);
-            texture.de[1] = texture.dy[1] = s16(6.25);
+            texture.de[1] = texture.dy[1] = s16(c.dt_dy);
             d.list.triangle(e, 0x0A, rdp_shade_words(texture));
             m.run(d.list);
             crc[perspective] = drawing_crc(m, 2);
-            EXPECT_NE(m.halfword(kImage + 2 * (5 * kWidth + 10)), 0) << "drawn";
+            EXPECT_NE(m.halfword(kImage + 2 * (5 * kWidth + 10)), 0) << c.name << ": drawn";
         }
-        EXPECT_EQ(crc[0], crc[1]) << "cycle type " << cycle;
+        EXPECT_EQ(crc[0], crc[1]) << c.name;
     }
 }
 
