@@ -243,19 +243,21 @@ struct SpanWalk {
     // Runs `draw_pixel(p, info)` for every pixel of lines `first_line` to `last_line`, `info` being the
     // pixel's `CoverageInfoTable` row; a stage that rejects the pixel returns, and the stepping still
     // happens. `draw_pixel` is inlined into the loop: as a call it costs a pipeline about a third of its
-    // speed.
+    // speed. Returns whether there was a pixel.
     template <class DrawPixel>
-    [[gnu::always_inline]] void lines(i32 first_line, i32 last_line, i32 left_major, DrawPixel&& draw_pixel) {
+    [[gnu::always_inline]] bool lines(i32 first_line, i32 last_line, i32 left_major, DrawPixel&& draw_pixel) {
         RdpGlobals& g = rdp_globals;
         const u32 width = static_cast<u32>(g.regs.color_image.width);
         const u32 depth_base = g.regs.depth_image_address >> 1;
         const u8(*coverage_info)[4] = g.tables.CoverageInfoTable;
         const SpanAttributes& dx = stepping.dx;
+        bool any = false;
         for (i32 y = first_line; y <= last_line; ++y) {
             const SpanLine& line = g.span_table.lines[y];
             if (!line.valid) continue;
             const i32 length = left_major ? line.lx - line.rx : line.rx - line.lx;
             if (length < 0) continue;
+            any = true;
             rdp_build_line_coverage(line, left_major);
             dither.start_line(y, rgb_dither, alpha_dither);
             SpanAttributes at = stepping.line_start(line);
@@ -274,6 +276,7 @@ struct SpanWalk {
                 depth_index += stepping.x_step;
             }
         }
+        return any;
     }
 };
 

@@ -107,9 +107,13 @@ struct TwoCyclePipeline : SpanPipelineReader<&RdpPixelState::pixel_read_2cycle_r
         const CombinerVector combiner;
         const FirstBlenderCycle first_blender;
         const bool first_blend_reads_memory_alpha = mode.first_blend_reads_memory_alpha != 0;
+        // Where neither blender set reads the memory colour, nothing reads `memory_color` while the
+        // primitive is drawn: the last pixel's read is handed on at the end, which leaves it as every
+        // pixel's hand-over would. (The 16-byte copy waits for the reader's channel writes.)
+        const bool hands_over_every_read = rdp_blender_set_reads_memory(0) || rdp_blender_set_reads_memory(1);
         const bool z_update = mode.z_update_enable != 0;
 
-        walk.lines(
+        const bool any_pixel = walk.lines(
             first_line, last_line, left_major, [&](const SpanPixel& p, const u8* info) __attribute__((always_inline)) {
                 // 1-3. Coverage, texels, shade and z.
                 u32 coverage = info[0];
@@ -136,19 +140,20 @@ struct TwoCyclePipeline : SpanPipelineReader<&RdpPixelState::pixel_read_2cycle_r
                      rdp_alpha_compare_passes(alpha_compare_value)) &&
                     (rdp_mode_on(kModes.antialias, mode.antialias_enable) ? coverage != 0 : info[1] != 0);
                 if (!drawn) {
-                    g.pixel.memory_color = g.pixel.memory_color_2cycle;
+                    if (hands_over_every_read) g.pixel.memory_color = g.pixel.memory_color_2cycle;
                     return;
                 }
 
                 // 10-13. The two blender cycles, with the read handed on between them, the RGB dither, the
                 // writes.
                 first_blender.blend();
-                g.pixel.memory_color = g.pixel.memory_color_2cycle;
+                if (hands_over_every_read) g.pixel.memory_color = g.pixel.memory_color_2cycle;
                 i32 rgb[3];
                 rdp_blend_stage<kModes>(1, outcome.blend, outcome.overflow, rgb);
                 walk.dither_rgb(rgb);
                 walk.image.write(p.pixel, rgb[0], rgb[1], rgb[2], outcome.blend, coverage, memory_coverage);
                 if (z_update) walk.depth_image.write(p.depth_index, z, code);
             });
+        if (any_pixel && !hands_over_every_read) g.pixel.memory_color = g.pixel.memory_color_2cycle;
     }
 };

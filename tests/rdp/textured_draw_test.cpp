@@ -266,6 +266,19 @@ const Case kCases[] = {
          d.list.fill_rectangle(8 << 2, 1 << 2, 0, 0);
      },
      {{0, 0, 0x000000E0}, {1, 0, 0x102030E0}, {5, 0, 0x142434E0}, {7, 0, 0x162636E0}}},
+    {"two-cycle, memory hand-over from a primitive whose blender reads no memory: its last read goes on",
+     3,
+     false,
+     [](Draw& d) {
+         fill_memory_row(d.m);
+         d.modes({.cycle_type = 1, .image_read_enable = 1})
+             .combine(add_2cycle(Cc::kPrimitive, Cc::kPrimitive, Cc::kCombined, Cc::kCombined));
+         d.list.fill_rectangle(7 << 2, 1 << 2, 0, 0);  // pixels 0-6 drawn; 7 read, its coverage empty
+         d.modes(
+             {.cycle_type = 1, .blend_p_0 = 0, .blend_a_0 = 3, .blend_m_0 = 1, .blend_b_0 = 2, .image_read_enable = 1});
+         d.list.fill_rectangle(1 << 2, 3 << 2, 0, 2 << 2);
+     },
+     {{0, 0, 0x000000E0}, {6, 0, 0x000000E0}, {7, 0, 0x172737E0}, {0, 2, 0x172737E0}}},
     {"two-cycle, memory hand-over past a pixel the depth test rejects",
      3,
      false,
