@@ -375,23 +375,35 @@ TEST(RdpTextureSample, APlanSamplesAsTheGeneralPipeline) {
 }
 
 // Two-cycle mode's two texels of a run in one pass sample as the general pipeline: random tiles 2 and 3,
-// the second often mapping coordinates as the first does from other rows of texture memory, or the
-// same tile twice.
+// the second often mapping coordinates as the first does from other rows of texture memory or from
+// the same ones, or the same tile twice.
 TEST(RdpTextureSample, APairOfPlansSamplesAsTheGeneralPipeline) {
     RdpMachine m;
     std::mt19937 random(0x5EC0);
     for (u16& h : rdp_globals.texture.tmem.halfwords) h = static_cast<u16>(random());
-    u32 pairs = 0, shared = 0;
+    u32 pairs = 0, shared = 0, once = 0;
     for (u32 round = 0; round < 3000; ++round) {
         const u32 bits = static_cast<u32>(random());
-        const u32 tile_w0 = static_cast<u32>(random()) & 0x00FFFFFF, tile_w1 = static_cast<u32>(random()) & 0x00FFFFFF;
-        const u32 size_w0 = static_cast<u32>(random()) & 0x00FFFFFF, size_w1 = static_cast<u32>(random()) & 0x00FFFFFF;
+        // Tile 3 often tile 2 with one field changed (or none), each of which the plans compare.
         const bool alike = bits & 1;
-        // Alike: the same format, size, masks, shifts and bounds, another line and TMEM address.
-        const u32 other_w0 = alike ? (tile_w0 & 0xF80000) | (static_cast<u32>(random()) & 0x7FFFF)
-                                   : static_cast<u32>(random()) & 0x00FFFFFF;
-        const u32 other_w1 = alike ? tile_w1 : static_cast<u32>(random()) & 0x00FFFFFF;
-        const u32 other_size_w1 = alike ? size_w1 : static_cast<u32>(random()) & 0x00FFFFFF;
+        const u32 change = static_cast<u32>(random()) % 8;
+        u32 tile_w0 = static_cast<u32>(random()) & 0x00FFFFFF;
+        if (alike && change == 3) tile_w0 = (tile_w0 & 0x7FFFF) | (2u << 21);  // CI 4-bit reads the palette
+        const u32 tile_w1 = static_cast<u32>(random()) & 0x00FFFFFF;
+        const u32 size_w0 = static_cast<u32>(random()) & 0x00FFFFFF, size_w1 = static_cast<u32>(random()) & 0x00FFFFFF;
+        // The field of `mask` in word XORed with a nonzero value when it is the one to change.
+        auto changed = [&](u32 word, u32 field_change, u32 mask) {
+            const u32 low = mask & (0u - mask);
+            return alike && change == field_change ? word ^ (1 + static_cast<u32>(random()) % (mask / low)) * low
+                                                   : word;
+        };
+        const u32 other_w0 =
+            alike ? changed(changed(tile_w0, 1, 0x3FE00), 2, 0x1FF) : static_cast<u32>(random()) & 0x00FFFFFF;
+        const u32 other_w1 = alike
+                                 ? changed(changed(changed(changed(tile_w1, 3, 0xF00000), 5, 0xF), 6, 0x3C00), 7, 0xF0)
+                                 : static_cast<u32>(random()) & 0x00FFFFFF;
+        const u32 other_size_w1 = alike ? changed(size_w1, 4, 0xFFF000) : static_cast<u32>(random()) & 0x00FFFFFF;
+        const bool same_texels = alike && change == 0, same_coordinates = alike && change >= 1 && change <= 3;
         m.run(RdpList()
                   .command(0x35000000 | tile_w0, (2u << 24) | tile_w1)
                   .command(0x32000000 | size_w0, (2u << 24) | size_w1)
@@ -423,7 +435,8 @@ TEST(RdpTextureSample, APairOfPlansSamplesAsTheGeneralPipeline) {
         const SamplePlan &pa = plans_a.plan(2), &pb = plans_b.plan(static_cast<u32>(tile_b));
         if (pa.pair && pa.pair == pb.pair) {
             ++pairs;
-            shared += tile_b == 3 && alike;
+            shared += tile_b == 3 && same_coordinates;
+            once += tile_b == 2 || same_texels;
         }
         rdp_sample_run_pair(plans_a, plans_b, planned_a, planned_b, ss, ts, n, 2, tile_b);
         for (i32 k = 0; k < n; ++k) {
@@ -436,7 +449,8 @@ TEST(RdpTextureSample, APairOfPlansSamplesAsTheGeneralPipeline) {
         }
     }
     EXPECT_GT(pairs, 300u);
-    EXPECT_GT(shared, 150u) << pairs;
+    EXPECT_GT(shared, 60u) << pairs;
+    EXPECT_GT(once, 60u) << pairs;
 }
 
 }  // namespace
