@@ -47,6 +47,11 @@ public:
             p_[0] == m_[0] && p_[1] == m_[1] && p_[2] == m_[2] && b_ == &g.blender.one_minus_a && !reads_memory_alpha_;
     }
 
+    // Whether the cycle passes P and P is `colour`.
+    bool passes(const RdpColor& colour) const {
+        return passes_p_ && p_[0] == &colour.r && p_[1] == &colour.g && p_[2] == &colour.b;
+    }
+
     // The one-minus-A cell is written first, so a B input that points at it sees this pixel's value.
     [[gnu::always_inline]] void blend() const {
         RdpGlobals& g = rdp_globals;
@@ -78,6 +83,26 @@ private:
     bool passes_p_;
 };
 
+// Both blender cycles in modes that blend nothing (the second cycle passes its P), where the first
+// passes the pixel colour weighted by the pixel alpha and the second's P is the first's result: the
+// pixel colour is drawn, and written as the first's result; the cells end as the two cycles leave them.
+inline bool rdp_two_cycle_blends_pass_pixel(const FirstBlenderCycle& first) {
+    const RdpGlobals& g = rdp_globals;
+    const BlenderInputTable& t = g.blender.inputs;
+    const RdpColor &pixel = g.combiner.pixel_color, &blended = g.blender.blended_color;
+    return first.passes(pixel) && t.a[0] == &pixel.a && t.p_r[1] == &blended.r && t.p_g[1] == &blended.g &&
+           t.p_b[1] == &blended.b;
+}
+[[gnu::always_inline]] inline void rdp_two_cycle_blend_passing_pixel(i32 rgb[3]) {
+    RdpGlobals& g = rdp_globals;
+    const RdpColor& pixel = g.combiner.pixel_color;
+    RdpColor& blended = g.blender.blended_color;
+    g.blender.one_minus_a = ~pixel.a & 0xFF;
+    blended.r = rgb[0] = pixel.r;
+    blended.g = rgb[1] = pixel.g;
+    blended.b = rgb[2] = pixel.b;
+}
+
 // The shifts of the first blender cycle, from the depth codes of this pixel and the previous one that
 // went through the depth stage; formed before the stage replaces the previous code.
 template <PixelModes kModes>
@@ -106,6 +131,7 @@ struct TwoCyclePipeline : SpanPipelineReader<&RdpPixelState::pixel_read_2cycle_r
         TextureWork texture(tile);
         const CombinerVector combiner;
         const FirstBlenderCycle first_blender;
+        const bool passes_pixel = kModes.blend == ModeUse::Off && rdp_two_cycle_blends_pass_pixel(first_blender);
         const bool first_blend_reads_memory_alpha = mode.first_blend_reads_memory_alpha != 0;
         // Where neither blender set reads the memory colour, nothing reads `memory_color` while the
         // primitive is drawn: the last pixel's read is handed on at the end, which leaves it as every
@@ -146,10 +172,15 @@ struct TwoCyclePipeline : SpanPipelineReader<&RdpPixelState::pixel_read_2cycle_r
 
                 // 10-13. The two blender cycles, with the read handed on between them, the RGB dither, the
                 // writes.
-                first_blender.blend();
-                if (hands_over_every_read) g.pixel.memory_color = g.pixel.memory_color_2cycle;
                 i32 rgb[3];
-                rdp_blend_stage<kModes>(1, outcome.blend, outcome.overflow, rgb);
+                if (passes_pixel) {
+                    rdp_two_cycle_blend_passing_pixel(rgb);
+                    if (hands_over_every_read) g.pixel.memory_color = g.pixel.memory_color_2cycle;
+                } else {
+                    first_blender.blend();
+                    if (hands_over_every_read) g.pixel.memory_color = g.pixel.memory_color_2cycle;
+                    rdp_blend_stage<kModes>(1, outcome.blend, outcome.overflow, rgb);
+                }
                 walk.dither_rgb(rgb);
                 walk.image.write(p.pixel, rgb[0], rgb[1], rgb[2], outcome.blend, coverage, memory_coverage);
                 if (z_update) walk.depth_image.write(p.depth_index, z, code);

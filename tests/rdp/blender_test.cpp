@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 #include "rdp/span_2cycle.h"
 #include "rdp_encode.h"
@@ -157,5 +158,58 @@ TEST(RdpBlender, FirstTwoCycleBlendOfAColourWithItselfIsTheColour) {
                 EXPECT_EQ(g.blender.one_minus_a, 255 - a) << "M " << m;
             }
         }
+    }
+}
+
+// Both two-cycle blender cycles passing the pixel colour draw and leave the cells as the first cycle
+// and the second's stage in modes that blend nothing: random colours, alphas and set-1 A, M and B,
+// the blend and overflow flags either way. Other first-cycle inputs, or a second P other than the
+// first's result, do not take the shortcut.
+TEST(RdpBlender, BothTwoCycleBlendsPassingThePixelColourAreTheTwoCycles) {
+    RdpMachine m;
+    std::mt19937 random(0xB1E4D);
+    auto value = [&] { return static_cast<i32>(random() & 0xFF); };
+    auto colour = [&] { return RdpColor{value(), value(), value(), random() % 3 ? value() : 255}; };
+    auto field = [&] { return static_cast<u32>(random() & 3); };
+    auto same = [](const RdpColor& x, const RdpColor& y) {
+        return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a;
+    };
+    for (u32 round = 0; round < 4000; ++round) {
+        const OtherModes modes{.cycle_type = 1, .blend_a_1 = field(), .blend_m_1 = field(), .blend_b_1 = field()};
+        rdp_cmd_set_render_mode(modes.w0(), modes.w1(), 0x2F, 2);
+        rdp_mode_change();
+        const FirstBlenderCycle first;
+        ASSERT_TRUE(rdp_two_cycle_blends_pass_pixel(first)) << "round " << round;
+        g.combiner.pixel_color = colour();
+        const RdpColor blended_before = colour();
+        const i32 one_minus_a_before = value(), blend = static_cast<i32>(random() & 1);
+        const bool overflow = random() & 1;
+
+        g.blender.blended_color = blended_before;
+        g.blender.one_minus_a = one_minus_a_before;
+        i32 expected[3];
+        first.blend();
+        rdp_blend_stage<kPlainModesZ>(1, blend, overflow, expected);
+        const RdpColor expected_blended = g.blender.blended_color;
+        const i32 expected_one_minus_a = g.blender.one_minus_a;
+
+        g.blender.blended_color = blended_before;
+        g.blender.one_minus_a = one_minus_a_before;
+        i32 got[3];
+        rdp_two_cycle_blend_passing_pixel(got);
+        for (int c = 0; c < 3; ++c) ASSERT_EQ(got[c], expected[c]) << "round " << round;
+        ASSERT_TRUE(same(g.blender.blended_color, expected_blended)) << "round " << round;
+        ASSERT_EQ(g.blender.one_minus_a, expected_one_minus_a) << "round " << round;
+    }
+    const OtherModes others[] = {
+        {.cycle_type = 1, .blend_p_0 = 2, .blend_m_0 = 2},  // P = M the blend colour
+        {.cycle_type = 1, .blend_a_0 = 1},                  // A the fog alpha
+        {.cycle_type = 1, .blend_b_0 = 2},                  // B 255
+        {.cycle_type = 1, .blend_p_1 = 1},                  // the second's P the memory colour
+    };
+    for (const OtherModes& o : others) {
+        rdp_cmd_set_render_mode(o.w0(), o.w1(), 0x2F, 2);
+        rdp_mode_change();
+        EXPECT_FALSE(rdp_two_cycle_blends_pass_pixel(FirstBlenderCycle()));
     }
 }
