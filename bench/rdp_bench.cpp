@@ -140,9 +140,12 @@ std::vector<u32> screen_triangle(u32 level, u32 z) {
     return words;
 }
 
-// Images, scissor, a 32 x 32 RGBA16 texture in tiles 0 and 1, then the modes and combiner given.
+// Images, scissor, a mip-mapped RGBA16 texture: level 0, 32 x 32, in tile 0 at TMEM 0; level 1, 16 x 16
+// of other texels, in tile 1 at TMEM word 0x100 with coordinates halved (shift 1); then the modes and
+// combiner given.
 void texture_setup(Device* device, u32 modes_w0, u32 modes_w1, u32 combine_w0, u32 combine_w1) {
     for (u32 i = 0; i < 32 * 32; ++i) store_be16(device->ri.rdram + 0x300000 + 2 * i, static_cast<u16>(i * 0x9E37 + 1));
+    for (u32 i = 0; i < 16 * 16; ++i) store_be16(device->ri.rdram + 0x300800 + 2 * i, static_cast<u16>(i * 0x7F4B + 3));
     const std::vector<u32> words = {
         0x3F10013F,
         0x00100000,  // colour image: 16-bit, 320 wide, at 0x100000
@@ -156,10 +159,14 @@ void texture_setup(Device* device, u32 modes_w0, u32 modes_w1, u32 combine_w0, u
         0x00014050,  // tile 0: RGBA16, line 8, masks 5
         0x34000000,
         0x0007C07C,  // load tile 0: 32 x 32
-        0x35101000,
-        0x01014050,  // tile 1: the same texels
+        0x3D10000F,
+        0x00300800,  // texture image: 16-bit, 16 wide
+        0x35100900,
+        0x01010441,  // tile 1: RGBA16, line 4, TMEM word 0x100, masks 4, shifts 1
+        0x34000000,
+        0x0103C03C,  // load tile 1: 16 x 16
         0x32000000,
-        0x0107C07C,  // tile 1 size
+        0x0103C03C,  // tile 1 size
         0x32000000,
         0x0007C07C,  // tile 0 size
         0x2F000000 | modes_w0,
