@@ -40,6 +40,11 @@ struct DepthImage {
     bool force_blend;
     bool antialias;
     bool reads_memory_alpha;  // the final blender cycle blends by memory alpha: it takes the shifts
+    // Opaque or transparent, without image read: the memory coverage is 7, so every pixel with a
+    // covered sample overflows and the plain compare decides. A pixel without one is not drawn: the
+    // coverage gate rejects it, since only coverage times alpha can take the count to 0 while the
+    // centre sample is covered.
+    bool plain_compare;
 
     DepthImage()
         : rdram(rdp_globals.rdram),
@@ -50,7 +55,9 @@ struct DepthImage {
           z_compare(rdp_globals.mode.z_compare_enable != 0),
           force_blend(rdp_globals.mode.force_blend != 0),
           antialias(rdp_globals.mode.antialias_enable != 0),
-          reads_memory_alpha(rdp_globals.mode.final_blend_reads_memory_alpha != 0) {}
+          reads_memory_alpha(rdp_globals.mode.final_blend_reads_memory_alpha != 0),
+          plain_compare((z_mode & 1) == 0 && !rdp_globals.mode.image_read_enable &&
+                        (antialias || !rdp_globals.mode.coverage_times_alpha)) {}
 
     // The blend flag: always with force blend; never on overflow; else with antialiasing where the
     // pixel is not in front of the stored surface by more than the deltas.
@@ -63,10 +70,16 @@ struct DepthImage {
     }
 
     // The pixel at `depth_index` (a halfword index) with depth z (18 bits), delta `delta` and its code.
-    // The coverage is the count the alpha rules left; interpenetration may reduce it.
+    // The coverage is the count the alpha rules left; interpenetration may reduce it. The instances for
+    // fixed modes take the plain compare where it decides (`plain_compare`): for a pixel that is drawn
+    // they give what the general stage gives.
     template <PixelModes kModes>
     DepthOutcome stage(u32 z, u32 delta, u32 code, u32 depth_index, u32 memory_coverage, u32* coverage) const {
         RdpDepthState& depth = rdp_globals.depth;
+        if (kModes.z_compare == ModeUse::On && plain_compare) {
+            const u32 oz = stored(depth_index, code).depth;
+            return {oz == 0x3FFFF || z < oz, true, blend_flag<kModes>(true, false)};
+        }
         const bool overflow = ((memory_coverage + *coverage) & 8) != 0;
         if (!rdp_mode_on(kModes.z_compare, z_compare)) {
             // What the compare gives for a stored code of 15.
@@ -76,16 +89,8 @@ struct DepthImage {
             return {true, overflow, blend_flag<kModes>(overflow, true)};
         }
 
-        const u32 index = depth_index & 0x3FFFFF;
-        const u32 word = load_be16(rdram + index * 2);
-        const u32 oz = static_cast<u32>(expand[word >> 2]);
-        const u32 memory_code = ((word & 3) << 2) | (extra_bits[index] & 3);
-        if (reads_memory_alpha) {
-            depth.blender_shift_a = rdp_blender_shift(static_cast<i32>(code) - static_cast<i32>(memory_code));
-            depth.blender_shift_b = rdp_blender_shift(static_cast<i32>(memory_code) - static_cast<i32>(code));
-        }
-        // Here the two-cycle pipeline forms its first blender cycle's shifts from the previous memory code.
-        depth.previous_memory_dz_code = static_cast<i32>(memory_code);
+        const StoredDepth memory = stored(depth_index, code);
+        const u32 word = memory.word, oz = memory.depth, memory_code = memory.code;
 
         const bool in_front = z < oz;
         const bool max = oz == 0x3FFFF;
@@ -129,6 +134,25 @@ struct DepthImage {
             default: pass = farther && !max && nearer; break;  // decal
         }
         return {pass, overflow, blend_flag<kModes>(overflow, farther)};
+    }
+
+    // The depth word at `depth_index`, its depth expanded to 18 bits and its delta code. The code gives
+    // the blender its shifts against `code` and becomes the previous memory code (from which the
+    // two-cycle pipeline formed its first blender cycle's shifts before the stage).
+    struct StoredDepth {
+        u32 word, depth, code;
+    };
+    [[gnu::always_inline]] StoredDepth stored(u32 depth_index, u32 code) const {
+        RdpDepthState& depth = rdp_globals.depth;
+        const u32 index = depth_index & 0x3FFFFF;
+        const u32 word = load_be16(rdram + index * 2);
+        const u32 memory_code = ((word & 3) << 2) | (extra_bits[index] & 3);
+        if (reads_memory_alpha) {
+            depth.blender_shift_a = rdp_blender_shift(static_cast<i32>(code) - static_cast<i32>(memory_code));
+            depth.blender_shift_b = rdp_blender_shift(static_cast<i32>(memory_code) - static_cast<i32>(code));
+        }
+        depth.previous_memory_dz_code = static_cast<i32>(memory_code);
+        return {word, static_cast<u32>(expand[word >> 2]), memory_code};
     }
 
     // The pixel's compressed depth and delta code, after its colour was written.

@@ -231,13 +231,21 @@ struct SpanWalk {
                 p.length,
                 p.next_line};
     }
-    // The pixel's dither values into `rgb_dither` and `alpha_dither`.
-    [[gnu::always_inline]] void dither_values(const SpanPixel& p) {
-        dither.values<kModes.dither_by_position>(static_cast<i32>(p.x), p.y, &rgb_dither, &alpha_dither);
+    // The pixel's dither values. By position they are the line's values for x & 3, handed on in
+    // registers; a routine that draws on the generator, or writes nothing, keeps them in `rgb_dither`
+    // and `alpha_dither` from pixel to pixel.
+    struct DitherValues {
+        i32 rgb, alpha;
+    };
+    [[gnu::always_inline]] DitherValues dither_values(const SpanPixel& p) {
+        if (rdp_mode_on(kModes.dither_by_position, dither.by_position))
+            return {dither.rgb[p.x & 3], dither.alpha[p.x & 3]};
+        dither.values<ModeUse::Off>(static_cast<i32>(p.x), p.y, &rgb_dither, &alpha_dither);
+        return {rgb_dither, alpha_dither};
     }
     // The RGB dither of the blended colour.
-    [[gnu::always_inline]] void dither_rgb(i32 rgb[3]) const {
-        rdp_rgb_dither_call(rgb_dither_routine, rgb_noise, &rgb[0], &rgb[1], &rgb[2], rgb_dither);
+    [[gnu::always_inline]] void dither_rgb(i32 rgb[3], const DitherValues& values) const {
+        rdp_rgb_dither_call(rgb_dither_routine, rgb_noise, &rgb[0], &rgb[1], &rgb[2], values.rgb);
     }
 
     // Runs `draw_pixel(p, info)` for every pixel of lines `first_line` to `last_line`, `info` being the
@@ -307,8 +315,8 @@ void rdp_draw_spans_1cycle_pixels(i32 first_line, i32 last_line, i32 tile, i32 l
             RdpColor& shade = g.span.shade_color;
 
             // 4-7: dither values, the combiner, the pixel alpha rules and the shade alpha dither.
-            walk.dither_values(p);
-            combiner.template finish<kModes>(shade, walk.alpha_dither, &coverage);
+            const auto dither = walk.dither_values(p);
+            combiner.template finish<kModes>(shade, dither.alpha, &coverage);
 
             // 8-11: frame-buffer read, depth stage, alpha compare, coverage gate.
             u32 memory_coverage = 7;
@@ -325,7 +333,7 @@ void rdp_draw_spans_1cycle_pixels(i32 first_line, i32 last_line, i32 tile, i32 l
             // 12-15: blender, RGB dither, colour write, depth write.
             i32 rgb[3];
             rdp_blend_pixel_one_cycle<kModes>(depth.blend, depth.overflow, rgb);
-            walk.dither_rgb(rgb);
+            walk.dither_rgb(rgb, dither);
             walk.image.write(p.pixel, rgb[0], rgb[1], rgb[2], depth.blend, coverage, memory_coverage);
             if (mode.z_update_enable) walk.depth_image.write(p.depth_index, z18, code);
         });

@@ -147,11 +147,11 @@ struct TwoCyclePipeline : SpanPipelineReader<&RdpPixelState::pixel_read_2cycle_r
                 const u32 z = rdp_span_shade_and_z(p.at, info);
 
                 // 4-6. Dither values, both combiner cycles, the frame-buffer read.
-                walk.dither_values(p);
+                const auto dither = walk.dither_values(p);
                 i32 alpha_compare_value = 0;
                 __m128i shade;
                 std::memcpy(&shade, &g.span.shade_color, sizeof shade);
-                combiner.combine_pixel<kModes>(shade, walk.alpha_dither, &coverage, &alpha_compare_value,
+                combiner.combine_pixel<kModes>(shade, dither.alpha, &coverage, &alpha_compare_value,
                                                rdp_first_cycle_ahead(texture, p.j));
                 u32 memory_coverage = 0;
                 walk.image.read(g.pixel.memory_color_2cycle, p.pixel, &memory_coverage);
@@ -181,7 +181,7 @@ struct TwoCyclePipeline : SpanPipelineReader<&RdpPixelState::pixel_read_2cycle_r
                     if (hands_over_every_read) g.pixel.memory_color = g.pixel.memory_color_2cycle;
                     rdp_blend_stage<kModes>(1, outcome.blend, outcome.overflow, rgb);
                 }
-                walk.dither_rgb(rgb);
+                walk.dither_rgb(rgb, dither);
                 walk.image.write(p.pixel, rgb[0], rgb[1], rgb[2], outcome.blend, coverage, memory_coverage);
                 if (z_update) walk.depth_image.write(p.depth_index, z, code);
             });

@@ -547,8 +547,9 @@ SpanRendererFn general_instance(SpanRendererFn renderer) {
     return nullptr;
 }
 
-// The pixel loops built for fixed modes (plain with and without the depth compare, antialiased with it)
-// and for 16- and 32-bit pixels inline draw what the general instance draws, in both cycle types,
+// The pixel loops built for fixed modes (plain with and without the depth compare, with it and without
+// image read, where the plain compare decides, antialiased with it) and for 16- and 32-bit pixels inline
+// draw what the general instance draws, in both cycle types,
 // untextured and textured. The blender reads memory and its alpha (in two-cycle mode in the first
 // cycle, the second blending over the first's result).
 TEST(RdpTexturedDraw, TheFixedModePixelLoopsDrawAsTheGeneralOne) {
@@ -558,6 +559,7 @@ TEST(RdpTexturedDraw, TheFixedModePixelLoopsDrawAsTheGeneralOne) {
     };
     const Case cases[] = {
         {"plain z", {.rgb_dither_select = 0, .image_read_enable = 1, .z_update_enable = 1, .z_compare_enable = 1}},
+        {"plain z without image read", {.rgb_dither_select = 0, .z_update_enable = 1, .z_compare_enable = 1}},
         {"plain", {.rgb_dither_select = 1, .image_read_enable = 1}},
         {"antialiased z",
          {.rgb_dither_select = 0,
