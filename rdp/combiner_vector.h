@@ -30,11 +30,11 @@
 }
 
 // Four channels' low 9 bits clamped as `Clamp9To8Table` does: 0-255 pass, 256-383 give 255 and 384-511
-// (negative) give 0; read by the sign rule and saturated to a byte.
+// (negative) give 0; read by the sign rule and clamped to 0-255 on the 16-bit halves: a negative value's
+// halves are both negative and go to 0, a positive one's upper half is 0 already.
 [[gnu::always_inline]] inline __m128i rdp_clamp9_to_8(__m128i v) {
     const __m128i wide = rdp_sign_extend9(v);
-    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(wide, wide), _mm_setzero_si128());
-    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, _mm_setzero_si128()), _mm_setzero_si128());
+    return _mm_min_epi16(_mm_max_epi16(wide, _mm_setzero_si128()), _mm_set1_epi32(255));
 }
 
 // The end of the last cycle from its lanes (below).
