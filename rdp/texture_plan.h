@@ -427,28 +427,14 @@ private:
     SamplePlan plans_[8];
 };
 
-// Whether two plans that pair give the same texel for every coordinate: the same fields and the same
-// texels read (rows, palette). So they do for one tile, which the two-tile rule picks for both texels
-// of a magnified or distant pixel.
-inline bool rdp_plans_sample_alike(const SamplePlan& a, const SamplePlan& b) {
-    const TileDescriptor &da = rdp_globals.texture.tiles[a.tile], &db = rdp_globals.texture.tiles[b.tile];
-    return rdp_plan::same_coordinates<false>(a, b) && a.mid_texel == b.mid_texel && da.line == db.line &&
-           da.tmem_address == db.tmem_address && da.palette == db.palette;
-}
-
 // n pixels of tile_a by plans a into out_a, then of tile_b by plans b into out_b (each pixel's texel of
-// out_a its first-cycle texel): in one pass where both plans pair, once where they also sample alike.
+// out_a its first-cycle texel): in one pass where both plans pair.
 template <rdp_sample::Variant kA, rdp_sample::Variant kB>
 void rdp_sample_run_pair(SamplePlans<kA>& a, SamplePlans<kB>& b, TexelRegister* out_a, TexelRegister* out_b,
                          const i32* s, const i32* t, i32 n, i32 tile_a, i32 tile_b) {
     const SamplePlan& pa = a.plan(static_cast<u32>(tile_a) & 7);
     const SamplePlan& pb = b.plan(static_cast<u32>(tile_b) & 7);
-    if (pa.pair && pa.pair == pb.pair) {
-        if (!rdp_plans_sample_alike(pa, pb)) return pa.pair(pa, pb, out_a, out_b, s, t, n);
-        pa.run(pa, out_a, nullptr, s, t, n);
-        std::memcpy(out_b, out_a, sizeof *out_a * static_cast<size_t>(n));
-        return;
-    }
+    if (pa.pair && pa.pair == pb.pair) return pa.pair(pa, pb, out_a, out_b, s, t, n);
     pa.run(pa, out_a, nullptr, s, t, n);
     pb.run(pb, out_b, out_a, s, t, n);
 }

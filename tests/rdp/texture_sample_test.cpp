@@ -384,7 +384,7 @@ TEST(RdpTextureSample, APairOfPlansSamplesAsTheGeneralPipeline) {
     u32 pairs = 0, shared = 0, once = 0;
     for (u32 round = 0; round < 3000; ++round) {
         const u32 bits = static_cast<u32>(random());
-        // Tile 3 often tile 2 with one field changed (or none), each of which the plans compare.
+        // Tile 3 often tile 2 with one field changed (or none): its rows, palette, bounds, a shift or a mask.
         const bool alike = bits & 1;
         const u32 change = static_cast<u32>(random()) % 8;
         u32 tile_w0 = static_cast<u32>(random()) & 0x00FFFFFF;
