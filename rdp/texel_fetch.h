@@ -203,14 +203,6 @@ inline const Rgba16View& rgba16_view(RdpGlobals& g) {
     return view;
 }
 
-// Two texels of the view in the filter's interleaved form.
-inline __m128i view_pair(const Rgba16View& view, u32 h0, u32 h1) {
-    __m128i a, b;
-    a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(view.texels[h0 & 0x7FF]));
-    b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(view.texels[h1 & 0x7FF]));
-    return _mm_unpacklo_epi16(a, b);
-}
-
 template <Direct kKind>
 inline QuadLanes read_direct_quad(const RdpGlobals& g, const TileDescriptor& tile, u32 s0, u32 s1, const Row& r0,
                                   const Row& r1) {

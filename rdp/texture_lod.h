@@ -209,11 +209,6 @@ namespace rdp_lod {
     if (c.sharpen) r.fraction = _mm_or_si128(r.fraction, _mm_and_si128(r.magnify, _mm_set1_epi32(0x100)));
     return r;
 }
-[[gnu::always_inline]] inline TextureLodLanes rdp_lod_lanes_of_neighbours_affine(const LodLaneConstants& c, __m128i ps,
-                                                                                 __m128i pt, __m128i xs, __m128i xt,
-                                                                                 __m128i ys, __m128i yt) {
-    return rdp_lod_lanes_from_measure(c, rdp_lod_lanes_measure_affine(ps, pt, xs, xt, ys, yt));
-}
 
 // Lanes of the tile rules, with `lod_enable` set.
 [[gnu::always_inline]] inline __m128i rdp_lod_lanes_level(const TextureLodLanes& lod, const LodLaneConstants& c) {

@@ -113,8 +113,8 @@ TEST(RdpTextureLod, TheNeighboursWithoutPerspectiveMeasureAsTheDividedOnes) {
         }
         auto load = [&](i32 c) { return _mm_load_si128(reinterpret_cast<const __m128i*>(v[c])); };
         const LodLaneConstants constants = rdp_lod_lane_constants(tile_argument);
-        const TextureLodLanes lanes =
-            rdp_lod_lanes_of_neighbours_affine(constants, load(0), load(1), load(2), load(3), load(4), load(5));
+        const TextureLodLanes lanes = rdp_lod_lanes_from_measure(
+            constants, rdp_lod_lanes_measure_affine(load(0), load(1), load(2), load(3), load(4), load(5)));
         __m128i first_lanes, second_lanes;
         rdp_lod_lanes_two_tiles(lanes, constants, &first_lanes, &second_lanes);
         const __m128i one_lanes = rdp_lod_lanes_one_tile(lanes, constants);
